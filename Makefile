@@ -1,0 +1,34 @@
+# Front door of the build: every target installs what is missing first.
+VERSION ?= dev
+JOBS    ?= $(shell nproc)
+BUILD   ?= build
+SANITIZE_BUILD ?= build-sanitize
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build test test-sanitize demo bench clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUARN_VERSION="$(VERSION)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON -DQUARN_VERSION="$(VERSION)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
+
+demo: build
+	@scripts/demo.sh $(BUILD)/bin
+
+bench: build
+	@if ls bench/*/run.sh >/dev/null 2>&1; then for b in bench/*/run.sh; do $$b $(BUILD)/bin || exit 1; done; else echo "no benchmarks yet"; fi
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,0 +1,40 @@
+# Helpers shared by the library, the programs and the tests.
+
+# quarn_unit_tests(<target> <dir> <libs...>): one GoogleTest binary from every
+# *_test.cc in <dir>, each test registered with CTest under the label "unit".
+function(quarn_unit_tests target dir)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cc)
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${target} ${test_sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-bin)
+  gtest_discover_tests(${target} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quarn_program(<name>): the program <name> from skills/<name>: main.cc becomes
+# the executable, every other non-test source a library the unit tests link.
+function(quarn_program name)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cc)
+  list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cc$")
+  string(REPLACE "-" "_" lib ${name})
+  set(lib ${lib}_lib)
+  if(sources)
+    add_library(${lib} STATIC ${sources})
+  else()
+    add_library(${lib} INTERFACE)
+  endif()
+  if(sources)
+    target_link_libraries(${lib} PUBLIC quarn_core ${ARGN})
+    target_include_directories(${lib} PUBLIC ${dir})
+  else()
+    target_link_libraries(${lib} INTERFACE quarn_core ${ARGN})
+  endif()
+  add_executable(${name} ${dir}/main.cc)
+  target_link_libraries(${name} PRIVATE ${lib})
+  target_compile_definitions(${name} PRIVATE QUARN_VERSION="${QUARN_VERSION}")
+  quarn_unit_tests(${lib}_test ${dir} ${lib})
+endfunction()

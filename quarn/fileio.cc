@@ -1,0 +1,327 @@
+#include "quarn/fileio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace quarn {
+
+Error SysError(std::string_view op, std::string_view path, int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+      !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  std::string msg(op);
+  msg += ' ';
+  msg += path;
+  msg += ": ";
+  msg += text;
+  return Error{std::move(msg), err};
+}
+
+bool IsNotExist(const Error& e) { return e.sys_errno == ENOENT; }
+
+Result<std::string> ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(SysError("open", path, errno));
+  std::string data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected(SysError("read", path, err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+namespace {
+
+// Follows a chain of symbolic links to the path that names the file itself.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return current;
+    std::string target(buf, static_cast<size_t>(n));
+    current = target.starts_with('/') ? CleanPath(target) : JoinPath(DirName(current), target);
+  }
+  return current;
+}
+
+Status WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(SysError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const std::string& path, std::string_view data) {
+  const std::string target = ResolveLinks(path);
+  mode_t mode;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", path, EISDIR));
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0644 & ~mask;
+  }
+
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  const std::string dir = DirName(target);
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    std::string name = ".";
+    name += BaseName(target);
+    name += ".tmp";
+    name += std::to_string(rng() % 1000000000);
+    tmp = JoinPath(dir, name);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return std::unexpected(SysError("open", path, errno));
+  }
+  if (fd < 0) return std::unexpected(SysError("open", path, EEXIST));
+
+  auto fail = [&](Error e) -> Status {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return std::unexpected(std::move(e));
+  };
+  if (Status s = WriteAll(fd, data, path); !s) return fail(s.error());
+  if (::fchmod(fd, mode) != 0) return fail(SysError("chmod", path, errno));
+  if (::fdatasync(fd) != 0) return fail(SysError("sync", path, errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(SysError("close", path, err));
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(SysError("rename", path, err));
+  }
+  return {};
+}
+
+Status RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(SysError("remove", path, errno));
+  return {};
+}
+
+Status MakeDirs(const std::string& path) {
+  const std::string clean = CleanPath(path);
+  struct stat st {};
+  if (::stat(clean.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(SysError("mkdir", clean, ENOTDIR));
+  }
+  const std::string parent = DirName(clean);
+  if (parent != clean) {
+    if (Status s = MakeDirs(parent); !s) return s;
+  }
+  if (::mkdir(clean.c_str(), 0755) != 0 && errno != EEXIST) {
+    return std::unexpected(SysError("mkdir", clean, errno));
+  }
+  return {};
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string CleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  const bool rooted = path[0] == '/';
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '/';
+    out += parts[k];
+  }
+  if (out.empty()) return ".";
+  return out;
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  if (a.empty()) return b.empty() ? "" : CleanPath(b);
+  if (b.empty()) return CleanPath(a);
+  std::string joined(a);
+  joined += '/';
+  joined += b;
+  return CleanPath(joined);
+}
+
+std::string BaseName(std::string_view path) {
+  if (path.empty()) return ".";
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path == "/") return "/";
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string DirName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return CleanPath(path.substr(0, slash + 1));
+}
+
+Result<std::string> AbsPath(std::string_view path) {
+  if (!path.empty() && path[0] == '/') return CleanPath(path);
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return std::unexpected(SysError("getwd", "", errno));
+  return JoinPath(buf, path);
+}
+
+Result<std::string> RelPath(std::string_view base_in, std::string_view target_in) {
+  const std::string base = CleanPath(base_in);
+  const std::string target = CleanPath(target_in);
+  if (base == target) return std::string(".");
+  if ((base[0] == '/') != (target[0] == '/')) {
+    return Fail("Rel: can't make " + target + " relative to " + base);
+  }
+  auto split = [](const std::string& p) {
+    std::vector<std::string> parts;
+    if (p == "." || p == "/") return parts;
+    size_t i = p[0] == '/' ? 1 : 0;
+    while (i <= p.size()) {
+      size_t j = p.find('/', i);
+      if (j == std::string::npos) j = p.size();
+      parts.push_back(p.substr(i, j - i));
+      i = j + 1;
+    }
+    return parts;
+  };
+  const auto bp = split(base);
+  const auto tp = split(target);
+  size_t common = 0;
+  while (common < bp.size() && common < tp.size() && bp[common] == tp[common]) ++common;
+  for (size_t k = common; k < bp.size(); ++k) {
+    if (bp[k] == "..") return Fail("Rel: can't make " + target + " relative to " + base);
+  }
+  std::string out;
+  for (size_t k = common; k < bp.size(); ++k) out += out.empty() ? ".." : "/..";
+  for (size_t k = common; k < tp.size(); ++k) {
+    if (!out.empty()) out += '/';
+    out += tp[k];
+  }
+  return out.empty() ? std::string(".") : out;
+}
+
+namespace {
+
+Status WalkDir(const std::string& path, const std::string& rel,
+               const std::function<WalkAction(const WalkEntry&)>& visit,
+               const std::function<Status(const std::string&, const Error&)>& on_error,
+               bool& stop) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) {
+    Error e = SysError("open", path, errno);
+    return on_error ? on_error(path, e) : Status{};
+  }
+  std::vector<std::string> names;
+  while (dirent* ent = ::readdir(dir)) {
+    std::string_view name = ent->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    WalkEntry entry;
+    entry.path = path == "/" ? "/" + name : path + "/" + name;
+    entry.rel_path = rel.empty() ? name : rel + "/" + name;
+    struct stat st {};
+    if (::lstat(entry.path.c_str(), &st) == 0) {
+      entry.is_dir = S_ISDIR(st.st_mode);
+      entry.is_symlink = S_ISLNK(st.st_mode);
+    }
+    WalkAction action = visit(entry);
+    if (action == WalkAction::kStop) {
+      stop = true;
+      return {};
+    }
+    if (entry.is_dir && action != WalkAction::kSkipDir) {
+      if (Status s = WalkDir(entry.path, entry.rel_path, visit, on_error, stop); !s) return s;
+      if (stop) return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status WalkTree(const std::string& root,
+                const std::function<WalkAction(const WalkEntry&)>& visit,
+                const std::function<Status(const std::string&, const Error&)>& on_error) {
+  WalkEntry top;
+  top.path = root;
+  struct stat st {};
+  if (::lstat(root.c_str(), &st) != 0) {
+    Error e = SysError("lstat", root, errno);
+    return on_error ? on_error(root, e) : std::unexpected(e);
+  }
+  top.is_dir = S_ISDIR(st.st_mode);
+  top.is_symlink = S_ISLNK(st.st_mode);
+  // A root given as a link to a directory is walked: it names the tree.
+  if (top.is_symlink && IsDirectory(root)) top.is_dir = true;
+  WalkAction action = visit(top);
+  if (action != WalkAction::kContinue || !top.is_dir) return {};
+  bool stop = false;
+  return WalkDir(root, "", visit, on_error, stop);
+}
+
+}  // namespace quarn

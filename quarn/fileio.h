@@ -1,0 +1,69 @@
+// File system access: whole-file reads, crash-safe whole-file writes,
+// lexical path handling and the sorted directory walk.
+#ifndef QUARN_FILEIO_H_
+#define QUARN_FILEIO_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "quarn/status.h"
+
+namespace quarn {
+
+// Error texts name the operation and the path, like
+// "open data/x.csv: no such file or directory".
+Error SysError(std::string_view op, std::string_view path, int err);
+
+bool IsNotExist(const Error& e);
+
+Result<std::string> ReadFile(const std::string& path);
+
+// Replaces the file's content whole: the data goes to a temporary file in
+// the same directory, which is then renamed over the target, so readers and
+// crashes never see a partial file. A symbolic link is followed to its
+// target; an existing file keeps its permission bits, a new one gets
+// 0644 less the umask. The directory must exist.
+Status WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Removes a file; a missing file is an error with ENOENT.
+Status RemoveFile(const std::string& path);
+
+// Creates the directory and its missing parents with mode 0755.
+Status MakeDirs(const std::string& path);
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);  // follows symbolic links
+
+// Lexical path operations with "/" separators.
+std::string CleanPath(std::string_view path);
+std::string JoinPath(std::string_view a, std::string_view b);
+std::string BaseName(std::string_view path);
+std::string DirName(std::string_view path);
+Result<std::string> AbsPath(std::string_view path);
+// Relative path from base to target, both cleaned first; fails when one is
+// absolute and the other is not, or when target cannot be reached lexically.
+Result<std::string> RelPath(std::string_view base, std::string_view target);
+
+// One entry of a walk. rel_path uses "/" and is relative to the root
+// ("" for the root itself).
+struct WalkEntry {
+  std::string path;      // root joined with rel_path
+  std::string rel_path;
+  bool is_dir = false;   // a real directory, not a link to one
+  bool is_symlink = false;
+};
+
+enum class WalkAction { kContinue, kSkipDir, kStop };
+
+// Visits the root and then every entry below it, depth first, the entries of
+// each directory in ascending byte order of their names. Symbolic links are
+// reported but not followed. A directory that cannot be read is reported to
+// on_error (which may return an error to stop the walk) and skipped.
+Status WalkTree(const std::string& root,
+                const std::function<WalkAction(const WalkEntry&)>& visit,
+                const std::function<Status(const std::string& path, const Error&)>& on_error = nullptr);
+
+}  // namespace quarn
+
+#endif  // QUARN_FILEIO_H_

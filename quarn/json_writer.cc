@@ -1,0 +1,190 @@
+#include "quarn/json_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "quarn/utf8.h"
+
+namespace quarn {
+
+Json& Json::Push(Json v) {
+  std::get<Array>(value_).push_back(std::move(v));
+  return *this;
+}
+
+Json& Json::Set(std::string key, Json v) {
+  auto& members = std::get<Object>(value_);
+  members.emplace_back(std::move(key), std::move(v));
+  return *this;
+}
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t run = 0;  // start of the pending run of bytes copied unchanged
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      DecodedRune d = DecodeRune(s, i);
+      if (d.valid && d.rune != 0x2028 && d.rune != 0x2029) {
+        i += d.width;
+        continue;
+      }
+      out.append(s.substr(run, i - run));
+      out += d.valid ? (d.rune == 0x2028 ? "\\u2028" : "\\u2029") : "\\ufffd";
+      i += d.width;
+      run = i;
+      continue;
+    }
+    const char* esc = nullptr;
+    switch (c) {
+      case '"': esc = "\\\""; break;
+      case '\\': esc = "\\\\"; break;
+      case '\n': esc = "\\n"; break;
+      case '\r': esc = "\\r"; break;
+      case '\t': esc = "\\t"; break;
+      case '\b': esc = "\\b"; break;
+      case '\f': esc = "\\f"; break;
+      case '<': esc = "\\u003c"; break;
+      case '>': esc = "\\u003e"; break;
+      case '&': esc = "\\u0026"; break;
+      default: break;
+    }
+    if (esc == nullptr && c >= 0x20) {
+      ++i;
+      continue;
+    }
+    out.append(s.substr(run, i - run));
+    if (esc) {
+      out += esc;
+    } else {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+    ++i;
+    run = i;
+  }
+  out.append(s.substr(run));
+  out += '"';
+}
+
+std::string FormatJsonFloat(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[64];
+  const double a = std::fabs(v);
+  std::to_chars_result res;
+  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string s(buf, res.ptr);
+    // Exponents are written with at least two digits, like 1e-07.
+    const size_t e = s.find('e');
+    std::string mant = s.substr(0, e + 2);
+    std::string digits = s.substr(e + 2);
+    if (digits.size() < 2) digits = "0" + digits;
+    return mant + digits;
+  }
+  res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+void Json::WriteScalar(std::string& out) const {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          out += std::to_string(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          out += FormatJsonFloat(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          AppendJsonString(out, v);
+        }
+      },
+      value_);
+}
+
+void Json::WriteIndented(std::string& out, int depth) const {
+  auto newline = [&](int d) {
+    out += '\n';
+    out.append(static_cast<size_t>(d) * 2, ' ');
+  };
+  if (const auto* arr = std::get_if<Array>(&value_)) {
+    if (arr->empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    for (size_t i = 0; i < arr->size(); ++i) {
+      if (i) out += ',';
+      newline(depth + 1);
+      (*arr)[i].WriteIndented(out, depth + 1);
+    }
+    newline(depth);
+    out += ']';
+  } else if (const auto* obj = std::get_if<Object>(&value_)) {
+    if (obj->empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    for (size_t i = 0; i < obj->size(); ++i) {
+      if (i) out += ',';
+      newline(depth + 1);
+      AppendJsonString(out, (*obj)[i].first);
+      out += ": ";
+      (*obj)[i].second.WriteIndented(out, depth + 1);
+    }
+    newline(depth);
+    out += '}';
+  } else {
+    WriteScalar(out);
+  }
+}
+
+void Json::WriteCompact(std::string& out, bool sort_keys) const {
+  if (const auto* arr = std::get_if<Array>(&value_)) {
+    out += '[';
+    for (size_t i = 0; i < arr->size(); ++i) {
+      if (i) out += ',';
+      (*arr)[i].WriteCompact(out, sort_keys);
+    }
+    out += ']';
+  } else if (const auto* obj = std::get_if<Object>(&value_)) {
+    std::vector<const std::pair<std::string, Json>*> members;
+    members.reserve(obj->size());
+    for (const auto& m : *obj) members.push_back(&m);
+    if (sort_keys) {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const auto* a, const auto* b) { return a->first < b->first; });
+    }
+    out += '{';
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (i) out += ',';
+      AppendJsonString(out, members[i]->first);
+      out += ':';
+      members[i]->second.WriteCompact(out, sort_keys);
+    }
+    out += '}';
+  } else {
+    WriteScalar(out);
+  }
+}
+
+std::string Json::Indented() const {
+  std::string out;
+  WriteIndented(out, 0);
+  return out;
+}
+
+std::string Json::Compact(bool sort_keys) const {
+  std::string out;
+  WriteCompact(out, sort_keys);
+  return out;
+}
+
+}  // namespace quarn
