@@ -1,0 +1,40 @@
+// The program side of the command-line frame: dispatch on the first word,
+// flag parsing that prints and exits, and the required-flag check. Only
+// programs use this; it prints and exits.
+#ifndef QUARN_CLI_H_
+#define QUARN_CLI_H_
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarn/flags.h"
+#include "quarn/schema.h"
+
+namespace quarn {
+
+using CommandFn = std::function<void(const std::vector<std::string>& args)>;
+
+struct Program {
+  std::string version;
+  std::function<void()> print_usage;         // writes to standard output
+  std::function<SkillSchema()> build_schema;
+  std::vector<std::pair<std::string, CommandFn>> commands;
+};
+
+// Runs the frame on argv (without the program name) and returns the exit
+// status; working commands return normally for status 0 or exit themselves.
+int RunProgram(const Program& program, int argc, char** argv);
+
+// Parses args into flags; on a parse error prints the message and the flag
+// help to standard error and exits 2; on -h/-help prints the help, exits 0.
+void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args);
+
+// Exits 1 after printing the flag help when any of these text flags is empty.
+void RequireFlags(const FlagSet& flags, std::initializer_list<const std::string*> values);
+
+}  // namespace quarn
+
+#endif  // QUARN_CLI_H_
