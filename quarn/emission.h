@@ -1,0 +1,54 @@
+// The emission step every producer runs per concept (merge with the
+// document on disk, write only on a structural change, log it) and the
+// index step that rewrites the bundle's root index.md.
+#ifndef QUARN_EMISSION_H_
+#define QUARN_EMISSION_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarn/concept_doc.h"
+#include "quarn/status.h"
+
+namespace quarn {
+
+// Fixed once per produce run, timestamp first.
+struct RunClock {
+  std::string timestamp;  // RFC 3339, whole seconds, zone offset or "Z"
+  std::string date;       // YYYY-MM-DD
+  static RunClock Now();
+};
+
+struct FreshConcept {
+  std::string path;         // inside the bundle, "/"-separated, ends ".md"
+  std::string title;
+  ConceptDoc doc;           // freshly generated document
+  std::string message_key;  // names the concept in a write-error message
+  std::string index_line;   // its whole entry line in index.md, with LF
+};
+
+// The fresh document of a producer: exactly these six header fields.
+ConceptDoc MakeFreshDoc(std::string type, std::string title, std::string description,
+                        std::string resource, std::vector<std::string> tags,
+                        std::string timestamp, std::string body);
+
+struct EmitResult {
+  bool written = false;  // false: unchanged, left alone
+  std::string target;    // output directory joined with the concept path
+};
+
+// One concept. An error carries the complete fatal message of the step
+// ("Failed to write concept doc for orders.csv: ...").
+Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
+                               const RunClock& clock);
+
+// Writes out_dir/index.md: the header holding only quarn_version "0.1",
+// then head (heading, introduction and section heading lines) and every
+// concept's index line in order. The error carries the fatal message.
+Status WriteBundleIndex(const std::string& out_dir, std::string_view head,
+                        const std::vector<FreshConcept>& concepts);
+
+}  // namespace quarn
+
+#endif  // QUARN_EMISSION_H_
