@@ -1,0 +1,232 @@
+#include "quarn/yaml_emitter.h"
+
+#include <gtest/gtest.h>
+
+#include "quarn/yaml.h"
+
+namespace quarn {
+namespace {
+
+struct ScalarCase {
+  std::string text;
+  std::string emitted;  // the whole line(s) for "k: <text>"
+};
+
+class ScalarForm : public testing::TestWithParam<ScalarCase> {};
+
+TEST_P(ScalarForm, EmitsExactTextAndReadsBack) {
+  const ScalarCase& c = GetParam();
+  YamlValue top = YamlValue::Mapping();
+  top.Add("k", YamlValue::Text(c.text));
+  std::string out = EmitYaml(top);
+  EXPECT_EQ(out, c.emitted);
+  Result<YamlNode> back = ParseYaml(out);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  const YamlNode* v = back->Find("k");
+  ASSERT_NE(v, nullptr);
+  Result<std::string> text = ScalarText(*v);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, c.text);
+  if (v->style == YamlNode::Style::kPlain) {
+    EXPECT_EQ(PlainScalarTag(v->value), "!!str");
+  }
+}
+
+const ScalarCase kScalars[] = {
+    // Plain texts.
+    {"hello", "k: hello\n"},
+    {"hello world", "k: hello world\n"},
+    {"a:b", "k: a:b\n"},
+    {"a#b", "k: a#b\n"},
+    {"-a", "k: -a\n"},
+    {"?a", "k: ?a\n"},
+    {":a", "k: :a\n"},
+    {"human:alice", "k: human:alice\n"},
+    {"1.2.3", "k: 1.2.3\n"},
+    {"12abc", "k: 12abc\n"},
+    {"2024-13-01", "k: 2024-13-01\n"},
+    {"2023-02-29", "k: 2023-02-29\n"},
+    {"_", "k: _\n"},
+    {"_foo", "k: _foo\n"},
+    {"yess", "k: yess\n"},
+    {"nULL", "k: nULL\n"},
+    {"TRue", "k: TRue\n"},
+    {".5x", "k: .5x\n"},
+    {"0x", "k: 0x\n"},
+    {"1:60", "k: 1:60\n"},
+    {"Grüße, 世界", "k: Grüße, 世界\n"},
+    {"a'b\"c", "k: a'b\"c\n"},
+    {"x" + std::string(300, 'y'), "k: x" + std::string(300, 'y') + "\n"},
+    // Texts a reader would take for another type.
+    {"", "k: \"\"\n"},
+    {"~", "k: \"~\"\n"},
+    {"null", "k: \"null\"\n"},
+    {"Null", "k: \"Null\"\n"},
+    {"NULL", "k: \"NULL\"\n"},
+    {"true", "k: \"true\"\n"},
+    {"True", "k: \"True\"\n"},
+    {"FALSE", "k: \"FALSE\"\n"},
+    {"y", "k: \"y\"\n"},
+    {"Y", "k: \"Y\"\n"},
+    {"yes", "k: \"yes\"\n"},
+    {"No", "k: \"No\"\n"},
+    {"on", "k: \"on\"\n"},
+    {"OFF", "k: \"OFF\"\n"},
+    {"42", "k: \"42\"\n"},
+    {"-7", "k: \"-7\"\n"},
+    {"+1", "k: \"+1\"\n"},
+    {"0", "k: \"0\"\n"},
+    {"007", "k: \"007\"\n"},
+    {"09", "k: \"09\"\n"},
+    {"1_000", "k: \"1_000\"\n"},
+    {"0x1F", "k: \"0x1F\"\n"},
+    {"0o17", "k: \"0o17\"\n"},
+    {"0b101", "k: \"0b101\"\n"},
+    {"99999999999999999999", "k: \"99999999999999999999\"\n"},
+    {"0.1", "k: \"0.1\"\n"},
+    {"1.", "k: \"1.\"\n"},
+    {".5", "k: \".5\"\n"},
+    {"1e3", "k: \"1e3\"\n"},
+    {"-2.5E-3", "k: \"-2.5E-3\"\n"},
+    {".inf", "k: \".inf\"\n"},
+    {"-.Inf", "k: \"-.Inf\"\n"},
+    {".NaN", "k: \".NaN\"\n"},
+    {"1:20", "k: \"1:20\"\n"},
+    {"190:20:30.15", "k: \"190:20:30.15\"\n"},
+    {"2024-05-01", "k: \"2024-05-01\"\n"},
+    {"2024-5-1", "k: \"2024-5-1\"\n"},
+    {"2024-05-01T10:00:00Z", "k: \"2024-05-01T10:00:00Z\"\n"},
+    {"2024-05-01T10:00:00.123+02:00", "k: \"2024-05-01T10:00:00.123+02:00\"\n"},
+    {"2024-05-01t10:00:00Z", "k: \"2024-05-01t10:00:00Z\"\n"},
+    {"2024-05-01 10:00:00", "k: \"2024-05-01 10:00:00\"\n"},
+    // Texts a plain scalar cannot hold.
+    {" lead", "k: ' lead'\n"},
+    {"trail ", "k: 'trail '\n"},
+    {" ", "k: ' '\n"},
+    {"#hash", "k: '#hash'\n"},
+    {",c", "k: ',c'\n"},
+    {"[x]", "k: '[x]'\n"},
+    {"]x", "k: ']x'\n"},
+    {"{x}", "k: '{x}'\n"},
+    {"}x", "k: '}x'\n"},
+    {"&a", "k: '&a'\n"},
+    {"*a", "k: '*a'\n"},
+    {"!tag", "k: '!tag'\n"},
+    {"|x", "k: '|x'\n"},
+    {">x", "k: '>x'\n"},
+    {"'q'", "k: '''q'''\n"},
+    {"\"q\"", "k: '\"q\"'\n"},
+    {"%x", "k: '%x'\n"},
+    {"@x", "k: '@x'\n"},
+    {"`x", "k: '`x'\n"},
+    {"---", "k: '---'\n"},
+    {"---x", "k: '---x'\n"},
+    {"...x", "k: '...x'\n"},
+    {"-", "k: '-'\n"},
+    {"- item", "k: '- item'\n"},
+    {"?", "k: '?'\n"},
+    {"? q", "k: '? q'\n"},
+    {":", "k: ':'\n"},
+    {": v", "k: ': v'\n"},
+    {"key: value", "k: 'key: value'\n"},
+    {"a #b", "k: 'a #b'\n"},
+    {"ends:", "k: 'ends:'\n"},
+    {"it's: x", "k: 'it''s: x'\n"},
+    // Double quotes with escapes.
+    {"a\tb", "k: \"a\\tb\"\n"},
+    {"a\rb", "k: \"a\\rb\"\n"},
+    {"a\r\nb\r\n", "k: \"a\\r\\nb\\r\\n\"\n"},
+    {std::string("nul\0x", 5), "k: \"nul\\0x\"\n"},
+    {"bell\x07", "k: \"bell\\a\"\n"},
+    {"esc\x1b", "k: \"esc\\e\"\n"},
+    {"del\x7f", "k: \"del\\x7F\"\n"},
+    {"\xef\xbb\xbf" "bom", "k: \"\\uFEFFbom\"\n"},
+    {"nel\xc2\x85", "k: \"nel\\N\"\n"},
+    {"say \"hi\"\t\\", "k: \"say \\\"hi\\\"\\t\\\\\"\n"},
+    {"a \nb", "k: \"a \\nb\"\n"},
+    {"a\nb ", "k: \"a\\nb \"\n"},
+    {"a\nb\n ", "k: \"a\\nb\\n \"\n"},
+    // Literal blocks.
+    {"a\nb", "k: |-\n    a\n    b\n"},
+    {"a\nb\n", "k: |\n    a\n    b\n"},
+    {"a\nb\n\n", "k: |+\n    a\n    b\n\n"},
+    {"a\n\nb", "k: |-\n    a\n\n    b\n"},
+    {"a\n b", "k: |-\n    a\n     b\n"},
+    {"a\tx\nb", "k: |-\n    a\tx\n    b\n"},
+    {" a\nb", "k: |4-\n     a\n    b\n"},
+    {"\na", "k: |4-\n\n    a\n"},
+    {"\n", "k: |4+\n\n"},
+    {"line: one\n# two\n", "k: |\n    line: one\n    # two\n"},
+    // Not UTF-8.
+    {"\xff\xfe", "k: !!binary //4=\n"},
+    {std::string(60, '\xff'),
+     "k: !!binary |\n    " + std::string(70, '/') + "\n    " + std::string(10, '/') + "\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScalarForm, testing::ValuesIn(kScalars));
+
+TEST(YamlEmitter, NestedLayout) {
+  YamlValue top = YamlValue::Mapping();
+  YamlValue& tags = top.Add("tags", YamlValue::Sequence());
+  tags.Append(YamlValue::Text("csv"));
+  tags.Append(YamlValue::Text("two\nlines"));
+  YamlValue& rec = top.Add("rec", YamlValue::Mapping());
+  rec.Add("by", YamlValue::Text("bot"));
+  YamlValue& inner = rec.Add("inner", YamlValue::Sequence());
+  inner.Append(YamlValue::Text("r1"));
+  YamlValue& list = top.Add("list", YamlValue::Sequence());
+  YamlValue& item = list.Append(YamlValue::Mapping());
+  item.Add("name", YamlValue::Text("a"));
+  item.Add("text", YamlValue::Text("x\ny\n"));
+  item.Add("n", YamlValue::Int(-12));  // "n" alone reads as a boolean
+  item.Add("ok", YamlValue::Bool(true));
+  YamlValue& sub = item.Add("sub", YamlValue::Sequence());
+  sub.Append(YamlValue::Text("s"));
+  list.Append(YamlValue::Mapping());
+  top.Add("empty", YamlValue::Mapping());
+  top.Add("none", YamlValue::Sequence());
+  EXPECT_EQ(EmitYaml(top),
+            "tags:\n"
+            "    - csv\n"
+            "    - |-\n"
+            "        two\n"
+            "        lines\n"
+            "rec:\n"
+            "    by: bot\n"
+            "    inner:\n"
+            "        - r1\n"
+            "list:\n"
+            "    - name: a\n"
+            "      text: |\n"
+            "        x\n"
+            "        y\n"
+            "      \"n\": -12\n"
+            "      ok: true\n"
+            "      sub:\n"
+            "        - s\n"
+            "    - {}\n"
+            "empty: {}\n"
+            "none: []\n");
+}
+
+TEST(YamlEmitter, EmptyTopLevelAndQuotedKeys) {
+  EXPECT_EQ(EmitYaml(YamlValue::Mapping()), "{}\n");
+  YamlValue top = YamlValue::Mapping();
+  top.Add("2024", YamlValue::Text("yes"));
+  top.Add("a: b", YamlValue::Text("v"));
+  top.Add("", YamlValue::Text("empty key"));
+  top.Add("multi\nline", YamlValue::Text("v"));
+  std::string long_key(200, 'k');
+  top.Add(long_key, YamlValue::Text("v"));
+  std::string out = EmitYaml(top);
+  EXPECT_EQ(out, "\"2024\": \"yes\"\n'a: b': v\n\"\": empty key\n? |-\n    multi\n    line\n: v\n? " + long_key +
+                     "\n: v\n");
+  Result<YamlNode> back = ParseYaml(out);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  ASSERT_EQ(back->members.size(), 5u);
+  EXPECT_EQ(back->members[3].first.value, "multi\nline");
+  EXPECT_EQ(back->members[4].first.value, long_key);
+}
+
+}  // namespace
+}  // namespace quarn
