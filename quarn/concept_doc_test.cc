@@ -318,6 +318,8 @@ TEST(TrustTier, Table) {
 }
 
 TEST(IsStale, Table) {
+  const char* old_tz = getenv("TZ");
+  std::string saved_tz = old_tz ? old_tz : "";
   setenv("TZ", "UTC", 1);
   tzset();
   std::tm t{};
@@ -342,7 +344,11 @@ TEST(IsStale, Table) {
   Frontmatter fm;
   fm.stale_after = "2024-03-16";
   EXPECT_TRUE(IsStale(fm, now));
-  unsetenv("TZ");
+  if (old_tz) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
   tzset();
 }
 

@@ -215,7 +215,9 @@ class TreeBuilder {
         }
         if (auto st = Count(1, n.value.size()); !st) return st;
         std::string anchor = e.data.scalar.anchor ? reinterpret_cast<const char*>(e.data.scalar.anchor) : "";
-        if (!anchor.empty()) anchors_[anchor] = Anchored{n, 1, n.value.size()};
+        if (!anchor.empty()) {
+          if (auto st = Remember(anchor, n, 1, n.value.size()); !st) return st;
+        }
         return Add(std::move(n));
       }
       case YAML_SEQUENCE_START_EVENT:
@@ -243,7 +245,9 @@ class TreeBuilder {
         Frame f = std::move(stack_.back());
         stack_.pop_back();
         if (!f.anchor.empty()) {
-          anchors_[f.anchor] = Anchored{f.node, nodes_ - f.nodes_at_start, text_ - f.text_at_start};
+          if (auto st = Remember(f.anchor, f.node, nodes_ - f.nodes_at_start, text_ - f.text_at_start); !st) {
+            return st;
+          }
         }
         return Add(std::move(f.node));
       }
@@ -263,13 +267,27 @@ class TreeBuilder {
     auto it = anchors_.find(name);
     if (it == anchors_.end()) return Fail("yaml: unknown anchor '" + name + "' referenced");
     const Anchored& a = it->second;
-    if (a.nodes > limits_.max_nodes - std::min(nodes_, limits_.max_nodes) ||
-        a.text > limits_.max_alias_text - std::min(alias_text_, limits_.max_alias_text)) {
-      return Fail("yaml: document contains excessive aliasing");
-    }
-    alias_text_ += a.text;
+    if (auto st = ChargeCopy(a.nodes, a.text); !st) return st;
     if (auto st = Count(a.nodes, a.text); !st) return st;
     return Add(YamlNode(a.node));
+  }
+
+  // Every copy of an anchored node, the one kept for later aliases
+  // included, is charged against the limits before it is made.
+  Status ChargeCopy(size_t nodes, size_t text) {
+    if (nodes > limits_.max_nodes - std::min(copied_nodes_, limits_.max_nodes) ||
+        text > limits_.max_alias_text - std::min(alias_text_, limits_.max_alias_text)) {
+      return Fail("yaml: document contains excessive aliasing");
+    }
+    copied_nodes_ += nodes;
+    alias_text_ += text;
+    return {};
+  }
+
+  Status Remember(const std::string& anchor, const YamlNode& node, size_t nodes, size_t text) {
+    if (auto st = ChargeCopy(nodes, text); !st) return st;
+    anchors_[anchor] = Anchored{node, nodes, text};
+    return {};
   }
 
   Status Add(YamlNode n) {
@@ -308,6 +326,7 @@ class TreeBuilder {
   size_t nodes_ = 0;
   size_t text_ = 0;
   size_t alias_text_ = 0;
+  size_t copied_nodes_ = 0;
   bool done_ = false;
 };
 

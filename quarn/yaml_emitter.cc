@@ -94,8 +94,9 @@ bool PlainImpossible(std::string_view s) {
   return s.back() == ':';
 }
 
+// "<<" is the merge key of YAML 1.1 readers.
 bool ReadsAsNonText(std::string_view s) {
-  return PlainScalarTag(s) != "!!str" || IsYamlBase60(s) || IsOldBool(s);
+  return PlainScalarTag(s) != "!!str" || IsYamlBase60(s) || IsOldBool(s) || s == "<<";
 }
 
 enum class Style { kPlain, kSingle, kDouble, kLiteral };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quarn/text.h"
 #include "quarn/yaml.h"
 
 namespace quarn {
@@ -11,6 +12,8 @@ struct ScalarCase {
   std::string text;
   std::string emitted;  // the whole line(s) for "k: <text>"
 };
+
+void PrintTo(const ScalarCase& c, std::ostream* os) { *os << Quote(c.text); }
 
 class ScalarForm : public testing::TestWithParam<ScalarCase> {};
 
@@ -92,6 +95,7 @@ const ScalarCase kScalars[] = {
     {"-.Inf", "k: \"-.Inf\"\n"},
     {".NaN", "k: \".NaN\"\n"},
     {"1:20", "k: \"1:20\"\n"},
+    {"<<", "k: \"<<\"\n"},
     {"190:20:30.15", "k: \"190:20:30.15\"\n"},
     {"2024-05-01", "k: \"2024-05-01\"\n"},
     {"2024-5-1", "k: \"2024-5-1\"\n"},

@@ -171,3 +171,22 @@ TEST(UnmarshalError, NamesTagValueAndTarget) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ParseYaml, NestedAnchorsAreChargedWhenKept) {
+  // Each level keeps a copy of everything below it for later aliases.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "&a" + std::to_string(i) + " [";
+  text += "[";
+  for (int i = 0; i < 20000; ++i) text += "x, ";
+  text += "x]";
+  for (int i = 0; i < 200; ++i) text += "]";
+  Result<YamlNode> r = ParseYaml(text);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message, "yaml: document contains excessive aliasing");
+}
+
+}  // namespace
+}  // namespace quarn
