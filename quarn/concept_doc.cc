@@ -104,13 +104,6 @@ class Decoder {
     }
   }
 
-  void Generated(const YamlNode& n, GeneratedInfo* g) {
-    Record(n, "quarn.GeneratedInfo", [&](std::string_view k, const YamlNode& v) {
-      if (k == "by") Text(v, &g->by);
-      if (k == "at") Text(v, &g->at);
-    });
-  }
-
   void Verified(const YamlNode& n, VerifiedEntry* e) {
     Record(n, "quarn.VerifiedEntry", [&](std::string_view k, const YamlNode& v) {
       if (k == "by") Text(v, &e->by);

@@ -1,5 +1,7 @@
 #include "quarn/yaml_emitter.h"
 
+#include <algorithm>
+
 #include "quarn/utf8.h"
 #include "quarn/yaml.h"
 
@@ -166,10 +168,13 @@ void AppendSingleQuoted(std::string& out, std::string_view s) {
   out += '\'';
 }
 
-// A literal block: the header after "key: ", then the lines at indent.
-void AppendLiteral(std::string& out, std::string_view s, int indent) {
+// A literal block: the header after "key: ", then the lines at the next
+// multiple of four beyond the key's column. A text that begins with a space
+// or a line break needs its indentation stated, relative to the key.
+void AppendLiteral(std::string& out, std::string_view s, int key_column) {
+  int indent = NextIndent(key_column);
   out += '|';
-  if (s.front() == ' ' || s.front() == '\n') out += '4';
+  if (s.front() == ' ' || s.front() == '\n') out += static_cast<char>('0' + (indent - std::max(key_column, 0)));
   if (s.back() != '\n') {
     out += '-';
   } else if (s.size() == 1 || s[s.size() - 2] == '\n') {
@@ -221,13 +226,13 @@ std::string Base64Lines(std::string_view s) {
 }
 
 // Appends a text value, positioned after "key: " or "- ", with its line
-// break; indent is the column of block scalar lines.
-void AppendText(std::string& out, std::string_view s, int indent) {
+// break; key_column is the column of the key or of the "-".
+void AppendText(std::string& out, std::string_view s, int key_column) {
   if (!IsValidUtf8(s)) {
     out += "!!binary ";
     std::string b64 = Base64Lines(s);
     if (b64.find('\n') != std::string::npos) {
-      AppendLiteral(out, b64, indent);
+      AppendLiteral(out, b64, key_column);
     } else {
       out += b64;
       out += '\n';
@@ -245,7 +250,7 @@ void AppendText(std::string& out, std::string_view s, int indent) {
       AppendDoubleQuoted(out, s);
       break;
     case Style::kLiteral:
-      AppendLiteral(out, s, indent);
+      AppendLiteral(out, s, key_column);
       return;
   }
   out += '\n';
@@ -254,7 +259,8 @@ void AppendText(std::string& out, std::string_view s, int indent) {
 // Keys longer than a reader accepts for an implicit key, or spanning lines,
 // are written as explicit "? key" entries.
 bool NeedsExplicitKey(std::string_view key) {
-  return key.size() > 128 || key.find('\n') != std::string_view::npos;
+  if (key.size() > 128 || key.find('\n') != std::string_view::npos) return true;
+  return !IsValidUtf8(key) && Base64Lines(key).find('\n') != std::string::npos;
 }
 
 void AppendValue(std::string& out, const YamlValue& v, int column);
@@ -305,7 +311,7 @@ void AppendAfterIndicator(std::string& out, const YamlValue& v, int column, bool
 void AppendValue(std::string& out, const YamlValue& v, int column) {
   switch (v.kind) {
     case YamlValue::Kind::kText:
-      AppendText(out, v.text, NextIndent(column));
+      AppendText(out, v.text, column);
       break;
     case YamlValue::Kind::kInt:
       out += std::to_string(v.number);
@@ -326,11 +332,11 @@ void AppendMembers(std::string& out, const YamlValue& map, int column, bool firs
     first = false;
     if (NeedsExplicitKey(key)) {
       out += "? ";
-      AppendText(out, key, NextIndent(column));
+      AppendText(out, key, column);
       out.append(static_cast<size_t>(column), ' ');
     } else {
       std::string key_text;
-      AppendText(key_text, key, NextIndent(column));
+      AppendText(key_text, key, column);
       key_text.pop_back();  // the line break
       out += key_text;
     }

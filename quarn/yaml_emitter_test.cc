@@ -213,6 +213,40 @@ TEST(YamlEmitter, NestedLayout) {
             "none: []\n");
 }
 
+TEST(YamlEmitter, IndentationIndicatorIsRelativeToTheKey) {
+  YamlValue top = YamlValue::Mapping();
+  YamlValue& rec = top.Add("rec", YamlValue::Mapping());
+  rec.Add("t", YamlValue::Text(" x\ny"));
+  YamlValue& list = top.Add("list", YamlValue::Sequence());
+  list.Append(YamlValue::Text("\nz"));
+  list.Append(YamlValue::Mapping()).Add("t", YamlValue::Text(" x\ny\n"));
+  YamlValue seq = YamlValue::Sequence();
+  seq.Append(YamlValue::Mapping()).Add("t", YamlValue::Text(" x"  "\n"));
+  std::string out = EmitYaml(top);
+  EXPECT_EQ(out,
+            "rec:\n"
+            "    t: |4-\n"
+            "         x\n"
+            "        y\n"
+            "list:\n"
+            "    - |4-\n"
+            "\n"
+            "        z\n"
+            "    - t: |2\n"
+            "         x\n"
+            "        y\n");
+  Result<YamlNode> back = ParseYaml(out);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(back->Find("rec")->Find("t")->value, " x\ny");
+  EXPECT_EQ(back->Find("list")->items[0].value, "\nz");
+  EXPECT_EQ(back->Find("list")->items[1].Find("t")->value, " x\ny\n");
+  std::string top_seq = EmitYaml(seq);
+  EXPECT_EQ(top_seq, "- t: |2\n     x\n");
+  back = ParseYaml(top_seq);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(back->items[0].Find("t")->value, " x\n");
+}
+
 TEST(YamlEmitter, EmptyTopLevelAndQuotedKeys) {
   EXPECT_EQ(EmitYaml(YamlValue::Mapping()), "{}\n");
   YamlValue top = YamlValue::Mapping();
@@ -222,12 +256,16 @@ TEST(YamlEmitter, EmptyTopLevelAndQuotedKeys) {
   top.Add("multi\nline", YamlValue::Text("v"));
   std::string long_key(200, 'k');
   top.Add(long_key, YamlValue::Text("v"));
+  top.Add("\xff", YamlValue::Text("bin"));
+  top.Add(std::string(60, '\xff'), YamlValue::Text("long bin"));
   std::string out = EmitYaml(top);
   EXPECT_EQ(out, "\"2024\": \"yes\"\n'a: b': v\n\"\": empty key\n? |-\n    multi\n    line\n: v\n? " + long_key +
-                     "\n: v\n");
+                     "\n: v\n!!binary /w==: bin\n? !!binary |\n    " + std::string(70, '/') + "\n    " + std::string(10, '/') + "\n: long bin\n");
   Result<YamlNode> back = ParseYaml(out);
   ASSERT_TRUE(back.has_value()) << back.error().message;
-  ASSERT_EQ(back->members.size(), 5u);
+  ASSERT_EQ(back->members.size(), 7u);
+  EXPECT_EQ(*ScalarText(back->members[5].first), "\xff");
+  EXPECT_EQ(*ScalarText(back->members[6].first), std::string(60, '\xff'));
   EXPECT_EQ(back->members[3].first.value, "multi\nline");
   EXPECT_EQ(back->members[4].first.value, long_key);
 }
