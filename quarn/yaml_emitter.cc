@@ -170,11 +170,13 @@ void AppendSingleQuoted(std::string& out, std::string_view s) {
 
 // A literal block: the header after "key: ", then the lines at the next
 // multiple of four beyond the key's column. A text that begins with a space
-// or a line break needs its indentation stated, relative to the key.
+// or a line break needs its indentation stated, relative to the key; so does
+// one that begins with a tab, which readers refuse while they are still
+// detecting the indentation.
 void AppendLiteral(std::string& out, std::string_view s, int key_column) {
   int indent = NextIndent(key_column);
   out += '|';
-  if (s.front() == ' ' || s.front() == '\n') out += static_cast<char>('0' + (indent - std::max(key_column, 0)));
+  if (s.front() == ' ' || s.front() == '\n' || s.front() == '\t') out += static_cast<char>('0' + (indent - std::max(key_column, 0)));
   if (s.back() != '\n') {
     out += '-';
   } else if (s.size() == 1 || s[s.size() - 2] == '\n') {
@@ -362,7 +364,7 @@ std::string EmitYaml(const YamlValue& top) {
     }
     return out;
   }
-  AppendValue(out, top, -4);
+  AppendValue(out, top, 0);
   return out;
 }
 

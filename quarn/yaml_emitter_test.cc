@@ -160,6 +160,10 @@ const ScalarCase kScalars[] = {
     {" a\nb", "k: |4-\n     a\n    b\n"},
     {"\na", "k: |4-\n\n    a\n"},
     {"\n", "k: |4+\n\n"},
+    {"\n\n", "k: |4+\n\n\n"},
+    {"a\n\tb", "k: |-\n    a\n    \tb\n"},
+    {"\ta\nb", "k: |4-\n    \ta\n    b\n"},
+    {"- a\n- b\n", "k: |\n    - a\n    - b\n"},
     {"line: one\n# two\n", "k: |\n    line: one\n    # two\n"},
     // Not UTF-8.
     {"\xff\xfe", "k: !!binary //4=\n"},
@@ -245,6 +249,24 @@ TEST(YamlEmitter, IndentationIndicatorIsRelativeToTheKey) {
   back = ParseYaml(top_seq);
   ASSERT_TRUE(back.has_value()) << back.error().message;
   EXPECT_EQ(back->items[0].Find("t")->value, " x\n");
+}
+
+TEST(YamlEmitter, OtherTopLevelValues) {
+  YamlValue seq = YamlValue::Sequence();
+  YamlValue& inner = seq.Append(YamlValue::Sequence());
+  inner.Append(YamlValue::Text("a"));
+  inner.Append(YamlValue::Int(2));
+  seq.Append(YamlValue::Text("b\nc"));
+  std::string out = EmitYaml(seq);
+  EXPECT_EQ(out, "- - a\n  - 2\n- |-\n    b\n    c\n");
+  Result<YamlNode> back = ParseYaml(out);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  ASSERT_EQ(back->items.size(), 2u);
+  EXPECT_EQ(back->items[0].items[1].value, "2");
+  EXPECT_EQ(back->items[1].value, "b\nc");
+  EXPECT_EQ(EmitYaml(YamlValue::Sequence()), "[]\n");
+  EXPECT_EQ(EmitYaml(YamlValue::Text(" x\n")), "|4\n     x\n");
+  EXPECT_EQ(EmitYaml(YamlValue::Bool(false)), "false\n");
 }
 
 TEST(YamlEmitter, EmptyTopLevelAndQuotedKeys) {
