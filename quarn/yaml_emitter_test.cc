@@ -294,3 +294,42 @@ TEST(YamlEmitter, EmptyTopLevelAndQuotedKeys) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Texts built from the characters that steer quoting all read back as
+// written, as keys and as values, at every nesting level.
+TEST(YamlEmitter, GeneratedTextsRoundTrip) {
+  static constexpr std::string_view kPieces[] = {
+      " ", "\n", "\t", "\r", "-", "?", ":", "#", "'", "\"", "\\", "[", "{", ",", "&", "*", "!", "|", ">", "%",
+      "@", "`", "~", "0", "1", ".", "e", "x", "y", "n", "true", "null", "---", "...", "é", "\xe2\x80\xa8", "_"};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    int len = static_cast<int>(next() % 6);
+    for (int i = 0; i < len; ++i) text += kPieces[next() % std::size(kPieces)];
+    YamlValue top = YamlValue::Mapping();
+    top.Add(text, YamlValue::Text(text));
+    YamlValue& list = top.Add("list", YamlValue::Sequence());
+    list.Append(YamlValue::Text(text));
+    list.Append(YamlValue::Mapping()).Add("f", YamlValue::Text(text));
+    std::string out = EmitYaml(top);
+    Result<YamlNode> back = ParseYaml(out);
+    ASSERT_TRUE(back.has_value()) << Quote(text) << "\n" << out << back.error().message;
+    ASSERT_EQ(back->members.size(), 2u) << out;
+    EXPECT_EQ(*ScalarText(back->members[0].first), text) << out;
+    EXPECT_EQ(*ScalarText(back->members[0].second), text) << out;
+    const YamlNode& items = back->members[1].second;
+    ASSERT_EQ(items.items.size(), 2u) << out;
+    EXPECT_EQ(*ScalarText(items.items[0]), text) << out;
+    EXPECT_EQ(*ScalarText(*items.items[1].Find("f")), text) << out;
+  }
+}
+
+}  // namespace
+}  // namespace quarn
