@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "quarn/numbers.h"
 #include "quarn/text.h"
@@ -158,6 +159,7 @@ struct Frame {
   size_t text_at_start = 0;
   bool have_key = false;
   YamlNode key;
+  std::unordered_map<std::string, int> key_lines;  // scalar keys seen so far
 };
 
 class TreeBuilder {
@@ -307,11 +309,10 @@ class TreeBuilder {
     }
     top.have_key = false;
     if (top.key.kind == YamlNode::Kind::kScalar) {
-      for (const auto& [k, v] : top.node.members) {
-        if (k.kind == YamlNode::Kind::kScalar && k.value == top.key.value) {
-          return Fail("yaml: unmarshal errors:\n  line " + std::to_string(top.key.line) + ": mapping key " +
-                      Quote(k.value) + " already defined at line " + std::to_string(k.line));
-        }
+      auto [it, inserted] = top.key_lines.emplace(top.key.value, top.key.line);
+      if (!inserted) {
+        return Fail("yaml: unmarshal errors:\n  line " + std::to_string(top.key.line) + ": mapping key " +
+                    Quote(top.key.value) + " already defined at line " + std::to_string(it->second));
       }
     }
     top.node.members.emplace_back(std::move(top.key), std::move(n));

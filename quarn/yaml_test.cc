@@ -190,3 +190,21 @@ TEST(ParseYaml, NestedAnchorsAreChargedWhenKept) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ParseYaml, WideMappingsAndDuplicatesFarApart) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text.append("k").append(std::to_string(i)).append(": v\n");
+  Result<YamlNode> r = ParseYaml(text);
+  ASSERT_TRUE(r.has_value()) << r.error().message;
+  EXPECT_EQ(r->members.size(), 50000u);
+  text += "k7: again\n";
+  r = ParseYaml(text);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message, "yaml: unmarshal errors:\n  line 50001: mapping key \"k7\" already defined at line 8");
+}
+
+}  // namespace
+}  // namespace quarn
