@@ -64,7 +64,11 @@ Result<std::string> ScalarText(const YamlNode& node);
 Error UnmarshalErrors(const std::vector<std::string>& errors);
 
 // Parses the first document of a stream (an empty or comment-only input
-// gives a null node). Syntax errors read "yaml: line N: <problem>"; a
+// gives a null node). Syntax errors read "yaml: line N: <problem>" with
+// libyaml's problem text, numbered the way the Go YAML library numbers them
+// (no "line N: " part for a problem on the first line); the limits give
+// "yaml: document contains excessive aliasing" and
+// "yaml: exceeded max depth of N"; a
 // duplicate scalar key in a mapping reads
 // "yaml: unmarshal errors:\n  line N: mapping key \"k\" already defined at line M".
 Result<YamlNode> ParseYaml(std::string_view text, const YamlLimits& limits = {});
