@@ -547,7 +547,7 @@ Result<std::string> toJSON(std::string_view bytes) {
   if (LooksLikeJson(bytes)) return std::string(bytes);
   auto tree = YamlToJson(bytes);
   if (!tree) return Fail("parse spec: " + tree.error().message);
-  return tree->dump();
+  return tree->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool isSwagger2(const json& doc) {
