@@ -8,7 +8,7 @@ namespace quarn {
 namespace {
 
 std::string OneDecimal(double v) {
-  char buf[64];
+  char buf[400];  // room for the largest double in fixed notation
   std::snprintf(buf, sizeof buf, "%.1f", v);
   return buf;
 }
