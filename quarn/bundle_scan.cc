@@ -201,8 +201,10 @@ Result<std::vector<FileTask>> CollectFiles(const std::string& dir) {
   // The bundle path itself is not followed when it is a symbolic link.
   if (S_ISLNK(st.st_mode)) return tasks;
   if (!S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", dir, ENOTDIR));
+  // Cleaned like every path below it, so messages name "b/x.md", not "b//x.md".
+  const std::string root = CleanPath(dir);
   Status walked = WalkTree(
-      dir,
+      root,
       [&](const WalkEntry& e) {
         if (e.is_dir || e.rel_path.empty() || !e.rel_path.ends_with(".md")) {
           return WalkAction::kContinue;
@@ -211,7 +213,7 @@ Result<std::vector<FileTask>> CollectFiles(const std::string& dir) {
         if (base == "log.md") return WalkAction::kContinue;
         FileTask task;
         task.rel = e.rel_path;
-        task.path = JoinPath(dir, e.rel_path);
+        task.path = JoinPath(root, e.rel_path);
         task.is_index = base == "index.md";
         tasks.push_back(std::move(task));
         return WalkAction::kContinue;
