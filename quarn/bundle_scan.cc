@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <deque>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -122,15 +124,33 @@ std::vector<Finding> CheckIndex(const std::string& rel, const std::string& path)
   return findings;
 }
 
-std::string ConceptId(std::string_view rel) {
+std::string_view ConceptId(std::string_view rel) {
   rel.remove_suffix(3);  // ".md"
-  return std::string(rel);
+  return rel;
+}
+
+// Link targets of one concept packed into one buffer, each as its length in
+// four bytes followed by its bytes: a bundle of many small documents holds
+// far less this way than as one string per link.
+void AppendPacked(std::string& buf, std::string_view s) {
+  const auto n = static_cast<uint32_t>(s.size());
+  buf.append(reinterpret_cast<const char*>(&n), sizeof n);
+  buf.append(s);
+}
+
+template <class Fn>
+void ForEachPacked(std::string_view buf, Fn&& fn) {
+  while (buf.size() >= sizeof(uint32_t)) {
+    uint32_t n;
+    std::memcpy(&n, buf.data(), sizeof n);
+    fn(buf.substr(sizeof n, n));
+    buf.remove_prefix(sizeof n + n);
+  }
 }
 
 // One file found by the walk, and what reading it gave.
 struct FileTask {
   std::string rel;
-  std::string path;
   bool is_index = false;
 
   // Filled by the worker.
@@ -139,16 +159,17 @@ struct FileTask {
   bool missing_type = false;
   bool placeholder = false;
   ColumnStats columns;
-  std::vector<std::string> links;  // resolved ids, self-links and non-links dropped
+  std::string links;  // packed resolved ids; self-links and non-links dropped
   std::vector<Finding> index_findings;
 };
 
-void ProcessFile(FileTask& task) {
+void ProcessFile(const std::string& root, FileTask& task) {
+  const std::string path = JoinPath(root, task.rel);
   if (task.is_index) {
-    task.index_findings = CheckIndex(task.rel, task.path);
+    task.index_findings = CheckIndex(task.rel, path);
     return;
   }
-  Result<ConceptDoc> doc = ReadFrontmatter(task.path);
+  Result<ConceptDoc> doc = ReadFrontmatter(path);
   if (!doc) {
     task.error = std::move(doc.error().message);
     return;
@@ -159,19 +180,29 @@ void ProcessFile(FileTask& task) {
   task.columns = CommentStats(doc->body);
   // Resolving needs only the source id, so it happens here on the worker;
   // the one link pass afterwards only looks the ids up.
-  const std::string id = ConceptId(task.rel);
+  const std::string_view id = ConceptId(task.rel);
   for (const MarkdownLink& link : FindMarkdownLinks(doc->body)) {
-    std::string target = ResolveBundleLink(id, link.target);
+    const std::string target = ResolveBundleLink(id, link.target);
     if (target.empty() || target == id) continue;
-    task.links.push_back(std::move(target));
+    AppendPacked(task.links, target);
   }
+  task.links.shrink_to_fit();
 }
 
-void ProcessAll(std::vector<FileTask>& tasks, int threads) {
+// The files of the bundle that the scan looks at, in walk order. A deque
+// grows without moving what it holds, so the list never needs twice its
+// size while it is built.
+struct Collected {
+  std::string root;
+  std::deque<FileTask> tasks;
+};
+
+void ProcessAll(Collected& files, int threads) {
+  std::deque<FileTask>& tasks = files.tasks;
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const size_t workers = std::min(static_cast<size_t>(threads), tasks.size());
   if (workers <= 1) {
-    for (FileTask& t : tasks) ProcessFile(t);
+    for (FileTask& t : tasks) ProcessFile(files.root, t);
     return;
   }
   // Small batches from a shared counter keep every core busy even when a
@@ -183,7 +214,7 @@ void ProcessAll(std::vector<FileTask>& tasks, int threads) {
       const size_t start = next.fetch_add(kBatch);
       if (start >= tasks.size()) return;
       const size_t stop = std::min(start + kBatch, tasks.size());
-      for (size_t i = start; i < stop; ++i) ProcessFile(tasks[i]);
+      for (size_t i = start; i < stop; ++i) ProcessFile(files.root, tasks[i]);
     }
   };
   std::vector<std::thread> pool;
@@ -193,18 +224,17 @@ void ProcessAll(std::vector<FileTask>& tasks, int threads) {
   for (std::thread& t : pool) t.join();
 }
 
-// The files of the bundle that the scan looks at, in walk order.
-Result<std::vector<FileTask>> CollectFiles(const std::string& dir) {
-  std::vector<FileTask> tasks;
+Result<Collected> CollectFiles(const std::string& dir) {
+  Collected out;
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(SysError("lstat", dir, errno));
   // The bundle path itself is not followed when it is a symbolic link.
-  if (S_ISLNK(st.st_mode)) return tasks;
+  if (S_ISLNK(st.st_mode)) return out;
   if (!S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", dir, ENOTDIR));
   // Cleaned like every path below it, so messages name "b/x.md", not "b//x.md".
-  const std::string root = CleanPath(dir);
+  out.root = CleanPath(dir);
   Status walked = WalkTree(
-      root,
+      out.root,
       [&](const WalkEntry& e) {
         if (e.is_dir || e.rel_path.empty() || !e.rel_path.ends_with(".md")) {
           return WalkAction::kContinue;
@@ -213,14 +243,13 @@ Result<std::vector<FileTask>> CollectFiles(const std::string& dir) {
         if (base == "log.md") return WalkAction::kContinue;
         FileTask task;
         task.rel = e.rel_path;
-        task.path = JoinPath(root, e.rel_path);
         task.is_index = base == "index.md";
-        tasks.push_back(std::move(task));
+        out.tasks.push_back(std::move(task));
         return WalkAction::kContinue;
       },
       [](const std::string&, const Error& e) -> Status { return std::unexpected(e); });
   if (!walked) return std::unexpected(walked.error());
-  return tasks;
+  return out;
 }
 
 }  // namespace
@@ -317,10 +346,10 @@ ColumnStats CommentStats(std::string_view body) {
 double Round1(double f) { return static_cast<double>(static_cast<int64_t>(f * 10 + 0.5)) / 10; }
 
 Result<LintReport> ScanBundle(const std::string& dir, const ScanOptions& options) {
-  Result<std::vector<FileTask>> collected = CollectFiles(dir);
+  Result<Collected> collected = CollectFiles(dir);
   if (!collected) return std::unexpected(collected.error());
-  std::vector<FileTask>& tasks = *collected;
-  ProcessAll(tasks, options.threads);
+  ProcessAll(*collected, options.threads);
+  std::deque<FileTask>& tasks = collected->tasks;
 
   LintReport report;
   int64_t enriched = 0;
@@ -337,7 +366,7 @@ Result<LintReport> ScanBundle(const std::string& dir, const ScanOptions& options
     }
     ++report.total_concepts;
     if (t.missing_type) {
-      report.missing_type.push_back(ConceptId(t.rel));
+      report.missing_type.emplace_back(ConceptId(t.rel));
       report.conformance.push_back(
           {"concept-missing-type", t.rel, "concept frontmatter has an empty `type`"});
     }
@@ -353,7 +382,7 @@ Result<LintReport> ScanBundle(const std::string& dir, const ScanOptions& options
   report.enriched_concepts = enriched;
 
   // The link pass: ids in byte order, one degree per end of a resolved link.
-  std::vector<std::string> ids;
+  std::vector<std::string_view> ids;
   ids.reserve(concepts.size());
   for (FileTask* t : concepts) ids.push_back(ConceptId(t->rel));
   std::vector<size_t> order(concepts.size());
@@ -364,31 +393,34 @@ Result<LintReport> ScanBundle(const std::string& dir, const ScanOptions& options
   for (size_t i = 0; i < ids.size(); ++i) index_of.emplace(ids[i], i);
   std::vector<int64_t> degree(ids.size(), 0);
   for (size_t i : order) {
-    for (std::string& target : concepts[i]->links) {
+    ForEachPacked(concepts[i]->links, [&](std::string_view target) {
       if (auto it = index_of.find(target); it != index_of.end()) {
         ++degree[i];
         ++degree[it->second];
       } else {
-        report.broken_links.push_back(ids[i] + " -> " + target);
+        std::string broken(ids[i]);
+        broken += " -> ";
+        broken += target;
+        report.broken_links.push_back(std::move(broken));
       }
-    }
+    });
     concepts[i]->links = {};
   }
 
   struct Candidate {
-    const std::string* id;
+    std::string_view id;
     int64_t degree;
   };
   std::vector<Candidate> candidates;
   for (size_t i : order) {
-    if (degree[i] == 0) report.orphans.push_back(ids[i]);
-    if (concepts[i]->placeholder) candidates.push_back({&ids[i], degree[i]});
+    if (degree[i] == 0) report.orphans.emplace_back(ids[i]);
+    if (concepts[i]->placeholder) candidates.push_back({ids[i], degree[i]});
   }
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.degree != b.degree) return a.degree > b.degree;
-    return *a.id < *b.id;
+    return a.id < b.id;
   });
-  for (const Candidate& c : candidates) report.enrich_first.push_back(*c.id);
+  for (const Candidate& c : candidates) report.enrich_first.emplace_back(c.id);
 
   if (report.total_concepts > 0) {
     report.enriched_pct =
