@@ -32,8 +32,8 @@ const RE2& DividerCellPattern() {
   return *re;
 }
 
-// Splits data into the three pieces around the first two occurrences of sep;
-// false when sep occurs fewer than twice.
+// Whether sep occurs at least twice, so that splitting at it gives the
+// three pieces of a document: before, header, body.
 bool HasTwoBoundaries(std::string_view data, std::string_view sep) {
   const size_t first = data.find(sep);
   return first != std::string_view::npos &&

@@ -234,12 +234,13 @@ TEST_F(ScanBundleTest, UnreadableFilesBecomeFindings) {
   fs::create_directory(fs::path(root_) / "dir.md");
   fs::create_directory_symlink(".git", fs::path(root_) / "linked");  // not followed
   fs::create_directory_symlink(".git", fs::path(root_) / "linked.md");  // read, fails
+  ASSERT_EQ(mkfifo((root_ + "/pipe.md").c_str(), 0644), 0);  // never opened, so no hang
   const LintReport r = Scan();
   EXPECT_EQ(r.total_concepts, 1);
   EXPECT_EQ(r.missing_type, std::vector<std::string>{".git/hidden"});
   EXPECT_EQ(r.columns_total, 1);
   EXPECT_EQ(r.columns_commented_pct, 100);
-  ASSERT_EQ(r.conformance.size(), 4u);
+  ASSERT_EQ(r.conformance.size(), 5u);
   EXPECT_EQ(r.conformance[0].rule, "concept-missing-type");
   EXPECT_EQ(r.conformance[0].path, ".git/hidden.md");
   EXPECT_EQ(r.conformance[1].path, "broken.md");
@@ -248,6 +249,8 @@ TEST_F(ScanBundleTest, UnreadableFilesBecomeFindings) {
                                          "/dangling.md: no such file or directory");
   EXPECT_EQ(r.conformance[3].detail, "concept has no parseable YAML frontmatter: read " + root_ +
                                          "/linked.md: is a directory");
+  EXPECT_EQ(r.conformance[4].detail, "concept has no parseable YAML frontmatter: open " + root_ +
+                                         "/pipe.md: not a regular file");
 }
 
 TEST_F(ScanBundleTest, WalkErrorsAndLinkedRoot) {
