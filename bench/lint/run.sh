@@ -13,7 +13,9 @@ bundle=$work/bundle-$count
 if [[ ! -x /usr/bin/time ]]; then
   sudo=()
   [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq time >/dev/null
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq || true
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends time >/dev/null
 fi
 if [[ ! -x $here/node_modules/.bin/markdownlint-cli2 ]]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
