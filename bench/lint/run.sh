@@ -30,11 +30,12 @@ if [[ ! -f $bundle/.complete ]]; then
   touch "$bundle/.complete"
 fi
 
-# measure NAME CMD...: runs CMD under /usr/bin/time and prints one row.
+# measure KEY LABEL CMD...: runs CMD under /usr/bin/time, prints one row
+# and keeps the wall time under KEY.
 declare -A wall
 measure() {
-  local name=$1
-  shift
+  local key=$1 name=$2
+  shift 2
   local log
   log=$(mktemp)
   /usr/bin/time -v "$@" >/dev/null 2>"$log" || true
@@ -43,7 +44,7 @@ measure() {
       n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$log")
   kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
   rm -f "$log"
-  wall[$name]=$secs
+  wall[$key]=$secs
   printf '%-22s %10.2f s %10.1f MB\n' "$name" "$secs" "$(awk -v k="$kb" 'BEGIN {print k / 1024}')"
 }
 
@@ -52,11 +53,11 @@ find "$bundle" -name '*.md' -print0 | xargs -0 cat >/dev/null
 
 echo "bundle: $count concept documents, $(du -sh "$bundle" | cut -f1), $(nproc) cores"
 printf '%-22s %12s %13s\n' "" "wall" "peak memory"
-measure "floor (find|cat)" sh -c "find '$bundle' -name '*.md' -print0 | xargs -0 cat >/dev/null"
-measure "quarn-lint -json" "$bin/quarn-lint" lint -bundle "$bundle" -json -max-broken-links 1000000000
-measure "markdownlint-cli2" "$here/node_modules/.bin/markdownlint-cli2" "$bundle/**/*.md"
+measure floor "floor (find|cat)" sh -c "find '$bundle' -name '*.md' -print0 | xargs -0 cat >/dev/null"
+measure quarn "quarn-lint -json" "$bin/quarn-lint" lint -bundle "$bundle" -json -max-broken-links 1000000000
+measure mdl "markdownlint-cli2" "$here/node_modules/.bin/markdownlint-cli2" "$bundle/**/*.md"
 
-awk -v f="${wall[floor (find|cat)]}" -v q="${wall[quarn-lint -json]}" -v m="${wall[markdownlint-cli2]}" 'BEGIN {
+awk -v f="${wall[floor]}" -v q="${wall[quarn]}" -v m="${wall[mdl]}" 'BEGIN {
   if (f > 0) printf "quarn-lint / floor: %.1fx (target at most 3x)\n", q / f
   if (q > 0) printf "markdownlint-cli2 / quarn-lint: %.1fx (target at least 20x)\n", m / q
 }'
