@@ -6,23 +6,26 @@
 namespace quarn::csv {
 namespace {
 
-uint64_t Hash(std::string_view s) {
-  uint64_t h = std::hash<std::string_view>{}(s);
-  return h ^ (h >> 29);
-}
+constexpr uint64_t kMaxOffset = (uint64_t{1} << 33) - 64;
 
 uint8_t HintOf(uint64_t h) { return static_cast<uint8_t>((h >> 56) | 1); }
 
-constexpr uint64_t kMaxOffset = (uint64_t{1} << 34) - 16;
-
 }  // namespace
 
-DistinctSet::DistinctSet() : slots_(16, 0), hints_(16, 0) {}
+uint64_t DistinctSet::Hash(std::string_view text) {
+  const uint64_t h = std::hash<std::string_view>{}(text);
+  return (h ^ (h >> 31)) * 0x9E3779B97F4A7C15ull;
+}
 
-// Entry layout: length as a little-endian base-128 number, the tag byte,
-// the text; padded to a multiple of 4 and never crossing a block.
-std::string_view DistinctSet::TextAt(uint64_t offset, uint8_t** tag) const {
-  const char* p = blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
+DistinctSet::DistinctSet() : groups_(new Group[1]()), group_mask_(0) {}
+
+void DistinctSet::Prefetch(uint64_t hash) const {
+  __builtin_prefetch(&groups_[hash & group_mask_]);
+}
+
+// Entry layout: the length as a little-endian base-128 number, the tag
+// byte, the text; padded to an even size and never crossing a block.
+std::string_view DistinctSet::Decode(const char* p, uint8_t** tag) {
   size_t len = 0;
   int shift = 0;
   while (true) {
@@ -46,70 +49,121 @@ uint64_t DistinctSet::Append(std::string_view text) {
     head[head_len++] = static_cast<char>(b);
   } while (len);
   head[head_len++] = 0;  // tag
-  const size_t need = (head_len + text.size() + 3) & ~size_t{3};
+  const size_t need = (head_len + text.size() + 1) & ~size_t{1};
   const size_t in_block = used_ & (kBlock - 1);
   if (blocks_.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
-    // Start a fresh block, several 1 MiB offsets long for a huge text.
+    // A fresh chunk, several 1 MiB offsets long for a huge text.
+    if (!block_ends_.empty()) block_ends_.back() = used_;
     used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
     const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
     owned_.push_back(std::make_unique_for_overwrite<char[]>(nblocks << kBlockBits));
     for (size_t i = 0; i < nblocks; ++i) blocks_.push_back(owned_.back().get() + (i << kBlockBits));
+    block_ends_.push_back(0);
   }
   const uint64_t offset = used_;
   char* p = blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
   std::memcpy(p, head, head_len);
   std::memcpy(p + head_len, text.data(), text.size());
   used_ += need;
+  block_ends_.back() = used_;
   return offset;
 }
 
-void DistinctSet::Grow() {
-  std::vector<uint32_t> old = std::move(slots_);
-  slots_.assign(old.size() * 2, 0);
-  hints_.assign(old.size() * 2, 0);
-  const size_t mask = slots_.size() - 1;
-  for (uint32_t slot : old) {
-    if (slot == 0) continue;
-    uint8_t* tag;
-    const uint64_t offset = static_cast<uint64_t>(slot - 1) * 4;
-    const uint64_t h = Hash(TextAt(offset, &tag));
-    size_t i = h & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-    hints_[i] = HintOf(h);
+template <class Fn>
+void DistinctSet::ForEach(Fn&& fn) const {
+  uint64_t offset = 0;
+  for (size_t chunk = 0; chunk < owned_.size(); ++chunk) {
+    const uint64_t end = block_ends_[chunk];
+    while (offset < end) {
+      uint8_t* tag;
+      std::string_view text = Decode(At(offset), &tag);
+      fn(text, offset);
+      const size_t head = static_cast<size_t>(reinterpret_cast<const char*>(tag) - At(offset)) + 1;
+      offset += (head + text.size() + 1) & ~size_t{1};
+    }
+    offset = (end + kBlock - 1) & ~uint64_t{kBlock - 1};
   }
 }
 
-DistinctSet::Entry DistinctSet::Insert(std::string_view text) {
-  const uint64_t h = Hash(text);
-  const uint8_t hint = HintOf(h);
-  size_t mask = slots_.size() - 1;
-  size_t i = h & mask;
-  while (slots_[i] != 0) {
-    if (hints_[i] == hint) {
-      uint8_t* tag;
-      if (TextAt(static_cast<uint64_t>(slots_[i] - 1) * 4, &tag) == text) return {tag, false};
+void DistinctSet::Place(uint64_t hash, uint32_t slot) {
+  size_t g = hash & group_mask_;
+  while (true) {
+    Group& group = groups_[g];
+    for (int i = 0; i < kGroupSlots; ++i) {
+      if (group.slots[i] == 0) {
+        group.slots[i] = slot;
+        group.hints[i] = HintOf(hash);
+        return;
+      }
     }
-    i = (i + 1) & mask;
+    g = (g + 1) & group_mask_;
   }
-  if (used_ + text.size() + 16 > kMaxOffset) return {nullptr, false};
-  const uint64_t offset = Append(text);
-  slots_[i] = static_cast<uint32_t>(offset / 4 + 1);
-  hints_[i] = hint;
-  ++size_;
-  uint8_t* tag;
-  TextAt(offset, &tag);
-  if (static_cast<size_t>(size_) * 10 > slots_.size() * 7) Grow();
-  return {tag, true};
+}
+
+void DistinctSet::Grow() {
+  const size_t groups = (group_mask_ + 1) * 2;
+  groups_.reset(new Group[groups]());
+  group_mask_ = groups - 1;
+  // Rehash in arena order: the arena streams through the cache, and the
+  // target groups are fetched a few entries ahead.
+  constexpr size_t kAhead = 16;
+  uint64_t hashes[kAhead];
+  uint32_t slots[kAhead];
+  size_t pending = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < pending; ++i) Place(hashes[i], slots[i]);
+    pending = 0;
+  };
+  ForEach([&](std::string_view text, uint64_t offset) {
+    const uint64_t h = Hash(text);
+    Prefetch(h);
+    hashes[pending] = h;
+    slots[pending] = static_cast<uint32_t>(offset / 2 + 1);
+    if (++pending == kAhead) flush();
+  });
+  flush();
+}
+
+void DistinctSet::Reserve(size_t n) {
+  if (size_ != 0) return;
+  size_t groups = 1;
+  while (groups * kGroupSlots * 5 < n * 6) groups *= 2;
+  if (groups <= group_mask_ + 1) return;
+  groups_.reset(new Group[groups]());
+  group_mask_ = groups - 1;
+}
+
+DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
+  const uint8_t hint = HintOf(hash);
+  size_t g = hash & group_mask_;
+  while (true) {
+    Group& group = groups_[g];
+    for (int i = 0; i < kGroupSlots; ++i) {
+      const uint32_t slot = group.slots[i];
+      if (slot == 0) {
+        if (used_ + text.size() + 64 > kMaxOffset) return {nullptr, false};
+        const uint64_t offset = Append(text);
+        group.slots[i] = static_cast<uint32_t>(offset / 2 + 1);
+        group.hints[i] = hint;
+        ++size_;
+        uint8_t* tag;
+        Decode(At(offset), &tag);
+        // Groups fill to five in six of their slots before the table doubles.
+        if (static_cast<size_t>(size_) * 6 > (group_mask_ + 1) * kGroupSlots * 5) Grow();
+        return {tag, true};
+      }
+      if (group.hints[i] == hint) {
+        uint8_t* tag;
+        if (Decode(At(static_cast<uint64_t>(slot - 1) * 2), &tag) == text) return {tag, false};
+      }
+    }
+    g = (g + 1) & group_mask_;
+  }
 }
 
 std::vector<std::string_view> DistinctSet::Texts() const {
   std::vector<std::string_view> out;
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i] == 0) continue;
-    uint8_t* tag;
-    out.push_back(TextAt(static_cast<uint64_t>(slots_[i] - 1) * 4, &tag));
-  }
+  ForEach([&](std::string_view text, uint64_t) { out.push_back(text); });
   return out;
 }
 

@@ -57,14 +57,58 @@ bool ParseNumericCell(std::string_view v, double* out) {
 
 bool IsNumericType(std::string_view type) { return type == "integer" || type == "number"; }
 
+namespace {
+
+// Trims ASCII spaces quickly, other white space the general way.
+std::string_view Trim(std::string_view s) {
+  auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
+  if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 ||
+                     static_cast<unsigned char>(s.back()) >= 0x80)) {
+    return TrimSpace(s);
+  }
+  return s;
+}
+
+}  // namespace
+
 Status ColumnState::Add(std::string_view raw_cell) {
-  const std::string_view v = TrimSpace(raw_cell);
+  const std::string_view v = Trim(raw_cell);
   if (v.empty()) {
     ++null_;
     return {};
   }
+  return AddTrimmed(v, DistinctSet::Hash(v));
+}
+
+Status ColumnState::AddCells(const std::string_view* raw_cells, size_t n) {
+  constexpr size_t kAhead = 16;
+  std::string_view trimmed[kAhead];
+  uint64_t hashes[kAhead];
+  for (size_t start = 0; start < n; start += kAhead) {
+    const size_t m = std::min(kAhead, n - start);
+    for (size_t i = 0; i < m; ++i) {
+      trimmed[i] = Trim(raw_cells[start + i]);
+      if (!trimmed[i].empty()) {
+        hashes[i] = DistinctSet::Hash(trimmed[i]);
+        distinct_.Prefetch(hashes[i]);
+      }
+    }
+    for (size_t i = 0; i < m; ++i) {
+      if (trimmed[i].empty()) {
+        ++null_;
+      } else if (Status s = AddTrimmed(trimmed[i], hashes[i]); !s) {
+        return s;
+      }
+    }
+  }
+  return {};
+}
+
+Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
   ++non_null_;
-  DistinctSet::Entry e = distinct_.Insert(v);
+  DistinctSet::Entry e = distinct_.Insert(v, hash);
   if (e.tag == nullptr) return Fail("too many distinct values in column " + Quote(name_));
   // The tag caches the semantic tests of the text, shifted up one bit so
   // that 0 still means "not computed yet".

@@ -26,12 +26,20 @@ class ColumnState {
 
   // One data row's raw cell of this column.
   Status Add(std::string_view raw_cell);
+  // The cells of consecutive rows, in row order; the same as Add on each,
+  // with the set lookups of a few cells overlapped.
+  Status AddCells(const std::string_view* raw_cells, size_t n);
   // A data row that has no cell for this column.
   void AddMissing() { ++null_; }
 
   ColumnProfile Finish() const;
 
+  // Expects about n distinct values.
+  void ReserveDistinct(size_t n) { distinct_.Reserve(n); }
+
  private:
+  Status AddTrimmed(std::string_view v, uint64_t hash);
+
   std::string name_;
   bool numeric_;
   int64_t non_null_ = 0;

@@ -61,31 +61,36 @@ TEST(ColumnProfilesTest, NumericMinimumKeepsTheFirstOfEqualValues) {
 // The streaming scan must give what the whole-table functions give.
 TEST(ScanTableTest, AgreesWithTheWholeTableFunctions) {
   std::string text = "id,name,score,when\n";
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     text += std::to_string(i) + ",\"n" + std::to_string(i % 7) + "\"," +
             (i == 1800 ? "bad" : std::to_string(i * 0.5)) + ",2024-01-0" + std::to_string(i % 9 + 1) +
             (i % 5 == 0 ? "" : ",x") + "\n";
   }
   auto table = ParseCSVText(text);
   ASSERT_TRUE(table);
-  auto scan = ScanTableText(text, {.profile = true, .sample = 3});
-  ASSERT_TRUE(scan) << scan.error().message;
   auto types = columnTypes(table->header, table->rows);
-  EXPECT_EQ(scan->types, types);
-  EXPECT_EQ(scan->profiles, columnProfiles(table->header, table->rows, types));
-  EXPECT_EQ(scan->rows, 2500);
-  EXPECT_EQ(scan->sample, std::vector<std::vector<std::string>>(table->rows.begin(),
-                                                                table->rows.begin() + 3));
+  auto profiles = columnProfiles(table->header, table->rows, types);
+  for (size_t threads : {1, 3}) {
+    auto scan = ScanTableText(text, {.profile = true, .sample = 3}, threads);
+    ASSERT_TRUE(scan) << scan.error().message;
+    EXPECT_EQ(scan->types, types);
+    EXPECT_EQ(scan->profiles, profiles) << threads;
+    EXPECT_EQ(scan->rows, 30000);
+    EXPECT_EQ(scan->sample, std::vector<std::vector<std::string>>(table->rows.begin(),
+                                                                  table->rows.begin() + 3));
+  }
 }
 
 TEST(ScanTableTest, ParseErrorAfterTheTypedRowsFailsTheScan) {
   std::string text = "a,b\n";
-  for (int i = 0; i < 1500; ++i) text += "1,2\n";
+  for (int i = 0; i < 20000; ++i) text += "1,2\n";
   text += "3,\"open\n";
-  auto scan = ScanTableText(text, {.profile = true, .sample = 2});
-  ASSERT_FALSE(scan);
-  EXPECT_EQ(scan.error().message,
-            "parse error on line 1502, column 9: extraneous or missing \" in quoted-field");
+  for (size_t threads : {1, 2}) {
+    auto scan = ScanTableText(text, {.profile = true, .sample = 2}, threads);
+    ASSERT_FALSE(scan);
+    EXPECT_EQ(scan.error().message,
+              "parse error on line 20002, column 9: extraneous or missing \" in quoted-field");
+  }
 }
 
 TEST(ScanTableTest, EmptyInputAndHeaderOnly) {

@@ -30,7 +30,8 @@ struct TableScan {
 
 // A parse error anywhere in the file fails the whole scan.
 Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options);
-Result<TableScan> ScanTableText(std::string text, const ScanOptions& options);
+// threads above 1 folds the columns in parallel, as large files do.
+Result<TableScan> ScanTableText(std::string text, const ScanOptions& options, size_t threads = 1);
 
 }  // namespace quarn::csv
 
