@@ -185,6 +185,40 @@ TEST(CsvProduceTest, FailuresAreFatal) {
   }
 }
 
+// Files from 16 MiB on fold their columns on several threads and run
+// alone; the figures must be those of the plain fold.
+TEST(CsvProduceTest, LargeFilesGiveExactProfiles) {
+  TempDir tmp;
+  std::string big = "id,group,flag\n";
+  const int rows = 1300000;
+  for (int i = 1; i <= rows; ++i) {
+    big += std::to_string(i) + ",g" + std::to_string(i % 5) + (i % 3 ? ",true\n" : ",\n");
+  }
+  ASSERT_GT(big.size(), size_t{16} << 20);
+  WriteText(tmp.Sub("src/big.csv"), big);
+  WriteText(tmp.Sub("src/small.csv"), "a\n1\n");
+  RunResult r = RunCsv({"produce", "-dir", tmp.Sub("src"), "-out", tmp.Sub("out"), "-profile",
+                        "-sample", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Mask(r.out, tmp.path()),
+            "Produced concept doc: @TMP@/out/tables/big.md\n"
+            "Produced concept doc: @TMP@/out/tables/small.md\n"
+            "Produced index.md successfully.\n");
+  const std::string doc = ReadText(tmp.Sub("out/tables/big.md"));
+  const std::string body = doc.substr(doc.find("# Columns"));
+  EXPECT_EQ(body,
+            "# Columns\n\n| Name | Type |\n| --- | --- |\n"
+            "| id | integer |\n| group | string |\n| flag | boolean |\n\n"
+            "## Data Profile\n\n"
+            "| Column | Non-Null | Null | Distinct | Min | Max | Semantic |\n"
+            "| --- | --- | --- | --- | --- | --- | --- |\n"
+            "| id | 1300000 | 0 | 1300000 | 1 | 1.3e+06 |  |\n"
+            "| group | 1300000 | 0 | 5 | g0 | g4 |  |\n"
+            "| flag | 866667 | 433333 | 1 | true | true | boolean |\n\n"
+            "Values:\n- group \u2208 {g0, g1, g2, g3, g4}\n- flag \u2208 {true}\n\n"
+            "## Sample\n\n| id | group | flag |\n| --- | --- | --- |\n| 1 | g1 | true |\n");
+}
+
 TEST(CsvIngestTest, ReportsDriftAndSyncsDescriptions) {
   Workspace ws("shop/src");
   ASSERT_EQ(ws.Produce().status, 0);

@@ -26,16 +26,30 @@ ScanAhead::~ScanAhead() {
 void ScanAhead::Work() {
   while (true) {
     size_t i;
+    bool large;
     {
       std::unique_lock lock(mu_);
-      cv_.wait(lock, [&] { return stop_ || (next_ < paths_.size() && next_ < taken_ + window_); });
+      cv_.wait(lock, [&] {
+        return stop_ || (!large_waiting_ && next_ < paths_.size() && next_ < taken_ + window_);
+      });
       if (stop_) return;
       i = next_++;
+      large = IsLargeTable(paths_[i]);
+      if (large) {
+        // A large file folds its columns on all cores by itself: it runs
+        // alone, which also keeps only one large file's values in memory.
+        large_waiting_ = true;
+        cv_.wait(lock, [&] { return stop_ || active_ == 0; });
+        if (stop_) return;
+      }
+      ++active_;
     }
     Result<TableScan> scan = ScanTable(paths_[i], options_);
     {
       std::lock_guard lock(mu_);
       done_[i] = std::move(scan);
+      --active_;
+      if (large) large_waiting_ = false;
     }
     cv_.notify_all();
   }

@@ -38,6 +38,8 @@ class ScanAhead {
   size_t next_ = 0;   // next file to start
   size_t taken_ = 0;  // files handed over
   bool stop_ = false;
+  size_t active_ = 0;           // scans running
+  bool large_waiting_ = false;  // a large file runs or waits to run alone
   std::vector<std::optional<Result<TableScan>>> done_;
   std::vector<std::thread> workers_;
 };

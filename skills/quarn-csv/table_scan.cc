@@ -130,6 +130,11 @@ constexpr off_t kParallelBytes = 16 << 20;
 
 }  // namespace
 
+bool IsLargeTable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size >= kParallelBytes;
+}
+
 Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options) {
   CsvReader reader;
   if (Status s = reader.Open(path); !s) return std::unexpected(s.error());

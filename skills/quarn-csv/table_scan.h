@@ -28,6 +28,9 @@ struct TableScan {
   int64_t rows = 0;
 };
 
+// Whether ScanTable folds the file's columns on several threads.
+bool IsLargeTable(const std::string& path);
+
 // A parse error anywhere in the file fails the whole scan.
 Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options);
 // threads above 1 folds the columns in parallel, as large files do.
