@@ -142,6 +142,26 @@ TEST(CsvProduceTest, StructuralChangeKeepsEnrichment) {
   ExpectTree(got, Want("shop/bundle-changed"));
 }
 
+// Metadata feeds fresh documents and index.md; an existing document with
+// an unchanged structure is left alone.
+TEST(CsvProduceTest, NewMetadataEntryReachesOnlyTheIndex) {
+  Workspace ws("shop/src");
+  ASSERT_EQ(ws.Produce().status, 0);
+  const auto before = Tree(ws.out);
+  WriteText(ws.src + "/.quarn-metadata.yaml",
+            "orders.csv: Orders of the shop\nsub/notes.csv: Customer notes, one per line\n");
+  RunResult r = ws.Produce();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/rerun.out"));
+  auto after = Tree(ws.out);
+  EXPECT_EQ(after["tables/orders.md"], before.at("tables/orders.md"));
+  EXPECT_EQ(after["log.md"], before.at("log.md"));
+  std::string index = before.at("index.md");
+  index.replace(index.find("(tables/orders.md) - CSV file"), 29,
+                "(tables/orders.md) - Orders of the shop");
+  EXPECT_EQ(after["index.md"], index);
+}
+
 TEST(CsvProduceTest, MalformedFileStopsTheRun) {
   Workspace ws("shop/src");
   // Parsing fails only after the rows that decide the types.
