@@ -25,33 +25,10 @@ class Scanner {
     std::vector<std::string_view> fields;
     Result<bool> got = reader_.Next(&fields);
     if (!got) return std::unexpected(got.error());
-    if (!*got) return std::move(scan_);
+    if (!*got) return std::move(scan_);  // no record at all
     scan_.header.assign(fields.begin(), fields.end());
-    votes_.resize(scan_.header.size());
     profiling_ = options_.profile && !scan_.header.empty();
-
-    // The first rows decide the types; they are kept until then.
-    std::vector<std::vector<std::string>> head_rows;
-    while (head_rows.size() < kTypeRows) {
-      got = reader_.Next(&fields);
-      if (!got) return std::unexpected(got.error());
-      if (!*got) break;
-      for (size_t i = 0; i < votes_.size() && i < fields.size(); ++i) votes_[i].Add(fields[i]);
-      head_rows.emplace_back(fields.begin(), fields.end());
-    }
-    for (const TypeVote& v : votes_) scan_.types.push_back(v.Result());
-    if (profiling_) {
-      for (size_t i = 0; i < scan_.header.size(); ++i) {
-        states_.emplace_back(std::make_unique<ColumnState>(scan_.header[i],
-                                                           IsNumericType(scan_.types[i])));
-      }
-    }
-    if (profiling_ && head_rows.size() == kTypeRows) ReserveFromHead(head_rows);
-    for (const auto& row : head_rows) {
-      std::vector<std::string_view> views(row.begin(), row.end());
-      if (Status s = Fold(views); !s) return std::unexpected(s.error());
-    }
-    head_rows.clear();
+    if (Status s = TypeAndFoldHead(); !s) return std::unexpected(s.error());
     if (profiling_ && threads_ > 1 && states_.size() > 1) {
       pipeline_ = std::make_unique<ColumnPipeline>(states_, threads_);
     }
@@ -69,6 +46,33 @@ class Scanner {
   }
 
  private:
+  // The first rows decide the types and are kept until then; once the
+  // types are known they are folded like every later row.
+  Status TypeAndFoldHead() {
+    std::vector<TypeVote> votes(scan_.header.size());
+    std::vector<std::vector<std::string>> head_rows;
+    std::vector<std::string_view> fields;
+    while (head_rows.size() < kTypeRows) {
+      Result<bool> got = reader_.Next(&fields);
+      if (!got) return std::unexpected(got.error());
+      if (!*got) break;
+      for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) votes[i].Add(fields[i]);
+      head_rows.emplace_back(fields.begin(), fields.end());
+    }
+    for (const TypeVote& v : votes) scan_.types.push_back(v.Result());
+    if (profiling_) {
+      for (size_t i = 0; i < scan_.header.size(); ++i) {
+        states_.push_back(
+            std::make_unique<ColumnState>(scan_.header[i], IsNumericType(scan_.types[i])));
+      }
+      if (head_rows.size() == kTypeRows) ReserveFromHead(head_rows);
+    }
+    for (const auto& row : head_rows) {
+      if (Status s = Fold(std::vector<std::string_view>(row.begin(), row.end())); !s) return s;
+    }
+    return {};
+  }
+
   // A column whose first rows are (nearly) all distinct likely holds many
   // distinct values: size its set up front for about as many as the
   // repeats among those rows suggest, at most the rows the file seems to
@@ -117,7 +121,6 @@ class Scanner {
   CsvReader& reader_;
   const ScanOptions& options_;
   TableScan scan_;
-  std::vector<TypeVote> votes_;
   bool profiling_ = false;
   size_t threads_;
   int64_t file_bytes_;
