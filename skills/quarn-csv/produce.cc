@@ -65,6 +65,24 @@ std::string BuildBody(const TableScan& scan, const ProduceOptions& options) {
   return body;
 }
 
+// The concept of one file; description and index text come from the
+// folder metadata when it has an entry for the file.
+FreshConcept TableConcept(const std::string& rel, const std::string& path,
+                          const FolderMetadata& meta, const TableScan& scan,
+                          const ProduceOptions& options, const RunClock& clock) {
+  auto entry = meta.find(rel);
+  const std::string known = entry == meta.end() ? "" : entry->second;
+  FreshConcept c;
+  c.path = csvConceptPath(rel);
+  c.title = TitleOf(rel);
+  c.message_key = rel;
+  c.doc = MakeFreshDoc("CSV File", c.title, known.empty() ? "CSV file " + c.title : known,
+                       "file://" + path, {"csv", "table"}, clock.timestamp,
+                       BuildBody(scan, options));
+  c.index_line = "- [" + rel + "](" + c.path + ") - " + (known.empty() ? "CSV file" : known) + "\n";
+  return c;
+}
+
 }  // namespace
 
 int Produce(const ProduceOptions& options) {
@@ -85,18 +103,9 @@ int Produce(const ProduceOptions& options) {
     const std::string& rel = files[i];
     Result<TableScan> scan = scans.Take(i);
     if (!scan) Fatal("Failed to read CSV " + rel + ": " + scan.error().message);
-    auto entry = meta->find(rel);
-    const std::string known = entry == meta->end() ? "" : entry->second;
-    FreshConcept c;
-    c.path = csvConceptPath(rel);
-    c.title = TitleOf(rel);
-    c.message_key = rel;
-    c.doc = MakeFreshDoc("CSV File", c.title, known.empty() ? "CSV file " + c.title : known,
-                         "file://" + paths[i], {"csv", "table"}, clock.timestamp,
-                         BuildBody(*scan, options));
-    c.index_line = "- [" + rel + "](" + c.path + ") - " + (known.empty() ? "CSV file" : known) + "\n";
+    FreshConcept c = TableConcept(rel, paths[i], *meta, *scan, options, clock);
     EmitReported(options.out, c, clock);
-    c.doc = {};
+    c.doc = {};  // the index needs only the line
     index.push_back(std::move(c));
   }
   WriteIndexReported(options.out,
