@@ -144,6 +144,7 @@ class Loader {
   explicit Loader(const json& root) : root_(root) {}
 
   Result<Document> Load() {
+    if (root_.is_null()) return Fail("the document is empty");
     if (!root_.is_object()) {
       return Fail(std::string("the document must be a JSON object, not ") + root_.type_name());
     }

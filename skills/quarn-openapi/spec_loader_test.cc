@@ -203,6 +203,7 @@ TEST(LoadOpenApi3Test, RefusesMembersOfTheWrongKind) {
     std::string error;
   } cases[] = {
       {R"([1])", "the document must be a JSON object, not array"},
+      {R"(null)", "the document is empty"},
       {R"({"info": {"title": 5}})", "#/info/title: must be a string, not number"},
       {R"({"paths": []})", "#/paths: must be an object, not array"},
       {R"({"paths": {"/a": {"get": {"operationId": ["x"]}}}})",
