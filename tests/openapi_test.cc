@@ -202,6 +202,39 @@ TEST(OpenApiProduceTest, SchemaNamesStayInsideTheBundle) {
   EXPECT_FALSE(fs::exists("/tmp/quarn-openapi-absolute.md"));
 }
 
+TEST(OpenApiProduceTest, HostileInputEndsInOneError) {
+  std::string bomb = "a0: &a0 [x, x]\n";
+  for (int i = 1; i <= 30; ++i) {
+    const std::string n = std::to_string(i), prev = std::to_string(i - 1);
+    bomb.append("a").append(n).append(": &a").append(n);
+    bomb.append(" [*a").append(prev).append(", *a").append(prev).append("]\n");
+  }
+  const std::string open(1000, '['), close(1000, ']');
+  struct Case {
+    std::string name, text, error;
+  } cases[] = {
+      {"bomb.yaml", bomb, "Failed to load spec: parse spec: yaml: document contains excessive aliasing"},
+      {"deep.yaml", "a: " + open + close + "\n",
+       "Failed to load spec: parse spec: yaml: exceeded max depth of 256"},
+      {"deep.json", "{\"a\": " + open + close + "}",
+       "Failed to load spec: invalid JSON: nesting deeper than 512 levels"},
+      {"chain.yaml",
+       "openapi: 3.1.0\ncomponents:\n  schemas:\n    A: {$ref: '#/components/schemas/B'}\n"
+       "    B: {$ref: '#/components/schemas/A'}\n",
+       "Failed to load spec: #/components/schemas/A: reference chain never ends: "
+       "\"#/components/schemas/B\" -> \"#/components/schemas/A\" -> \"#/components/schemas/B\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    WriteText(tmp.Sub(c.name), c.text);
+    const RunResult r = OpenApi({"produce", "-spec", tmp.Sub(c.name), "-out", tmp.Sub("b")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(StripStamp(r.err), c.error + "\n");
+    EXPECT_FALSE(fs::exists(tmp.Sub("b")));
+  }
+}
+
 TEST(OpenApiProduceTest, MalformedMetadataIsFatal) {
   TempDir tmp;
   const std::string spec = CopySpec(tmp, "swagger-2.0.yaml", "[not, a, map\n");
