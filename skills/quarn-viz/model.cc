@@ -62,11 +62,47 @@ Node conceptNode(const std::string& id, const Frontmatter& fm, std::time_t now) 
 
 }  // namespace
 
-Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
+Model assembleModel(std::string root_title, std::vector<std::pair<std::string, ConceptDoc>> concepts,
+                    std::time_t now) {
   Model model;
+  model.root_title = std::move(root_title);
+  std::set<std::string> dirs;
+  for (auto& [id, doc] : concepts) {
+    Node node = conceptNode(id, doc.frontmatter, now);
+    markDirChain(dirs, node.dir);
+    model.nodes.push_back(std::move(node));
+    model.concepts.insert_or_assign(std::move(id), std::move(doc));
+  }
+  for (const std::string& dir : dirs) {
+    Node n;
+    n.id = dir;
+    n.kind = "directory";
+    n.title = lastElement(dir);
+    n.dir = pathDir(dir);
+    model.nodes.push_back(std::move(n));
+  }
+  Node root;
+  root.id = model.root_id;
+  root.kind = "root";
+  root.title = model.root_title;
+  model.nodes.push_back(std::move(root));
+
+  for (const Node& n : model.nodes) {
+    if (n.kind == "root") continue;
+    Edge e;
+    e.source = n.dir.empty() ? model.root_id : n.dir;
+    e.target = n.id;
+    e.kind = "containment";
+    model.edges.push_back(std::move(e));
+  }
+  return model;
+}
+
+Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
   // Provisional root title: the last element of the bundle path.
   std::string root_title = BaseName(bundle_dir);
-  std::set<std::string> dirs;
+  std::vector<std::pair<std::string, ConceptDoc>> concepts;
+  const std::time_t now = std::time(nullptr);
 
   Status walked = WalkTree(
       bundle_dir,
@@ -82,46 +118,17 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
           }
           return WalkAction::kContinue;
         }
-        const std::time_t now = std::time(nullptr);
         Result<ConceptDoc> doc = ReadConceptDoc(e.path);
         if (!doc) {
           if (warn) warn("quarn-viz: skipping " + e.rel_path + ": " + doc.error().message + "\n");
           return WalkAction::kContinue;
         }
-        std::string id = e.rel_path.substr(0, e.rel_path.size() - 3);
-        Node node = conceptNode(id, doc->frontmatter, now);
-        markDirChain(dirs, node.dir);
-        model.nodes.push_back(std::move(node));
-        model.concepts.insert_or_assign(std::move(id), std::move(*doc));
+        concepts.emplace_back(e.rel_path.substr(0, e.rel_path.size() - 3), std::move(*doc));
         return WalkAction::kContinue;
       },
       [](const std::string&, const Error& err) -> Status { return std::unexpected(err); });
   if (!walked) return std::unexpected(walked.error());
-
-  model.root_title = root_title;
-  for (const std::string& dir : dirs) {
-    Node n;
-    n.id = dir;
-    n.kind = "directory";
-    n.title = lastElement(dir);
-    n.dir = pathDir(dir);
-    model.nodes.push_back(std::move(n));
-  }
-  Node root;
-  root.id = model.root_id;
-  root.kind = "root";
-  root.title = root_title;
-  model.nodes.push_back(std::move(root));
-
-  for (const Node& n : model.nodes) {
-    if (n.kind == "root") continue;
-    Edge e;
-    e.source = n.dir.empty() ? model.root_id : n.dir;
-    e.target = n.id;
-    e.kind = "containment";
-    model.edges.push_back(std::move(e));
-  }
-  return model;
+  return assembleModel(std::move(root_title), std::move(concepts), now);
 }
 
 }  // namespace quarn::viz

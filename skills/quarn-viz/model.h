@@ -5,11 +5,13 @@
 #define QUARN_VIZ_MODEL_H_
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quarn/concept_doc.h"
@@ -61,6 +63,11 @@ using WarnFn = std::function<void(const std::string& line)>;
 // Walks the bundle directory and builds its model. Only an error of the walk
 // itself (missing bundle, unlistable directory) fails.
 Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn);
+
+// The model of concepts given in walk order (id and document): concept
+// nodes, the directories holding them, the root and the containment edges.
+Model assembleModel(std::string root_title, std::vector<std::pair<std::string, ConceptDoc>> concepts,
+                    std::time_t now);
 
 // Parent directory id of an id: "tables/archive/x" gives "tables/archive",
 // a top-level id gives "".

@@ -6,9 +6,6 @@
 
 namespace quarn::viz {
 
-// ---- Render ----
-int Render(const RenderOptions&) { quarn::Fatal("render is not built yet"); }
-
 // ---- Coverage ----
 int Coverage(const CoverageOptions&) { quarn::Fatal("coverage is not built yet"); }
 
