@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +97,65 @@ TEST(AssembleModelTest, CopiesFrontmatterFacts) {
   EXPECT_EQ(n.trust_tier, "human-reviewed");
   EXPECT_EQ(n.dir, "tables");
   ASSERT_TRUE(m.concepts.contains("tables/orders"));
+}
+
+}  // namespace
+}  // namespace quarn::viz
+
+namespace quarn::viz {
+namespace {
+
+class BuildModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quarn-viz-model-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& rel, const std::string& text) {
+    const std::filesystem::path p = std::filesystem::path(dir_) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  std::string dir_;
+};
+
+TEST_F(BuildModelTest, WalksFilesAndWarnsAboutUnreadableOnes) {
+  Write("index.md", "---\nquarn_version: \"1\"\n---\n#\n## Later\n");
+  Write("Index.md", "---\ntype: a\n---\n");
+  Write("README.md", "---\ntype: b\n---\n");
+  Write("a.MD", "---\ntype: c\n---\n");
+  Write("notes/index.md", "---\ntype: d\n---\n# Notes title\n");
+  Write("notes/log.md", "---\ntype: e\n---\n");
+  Write("bad/x.md", "no frontmatter\n");
+  Write(".hidden/y.md", "---\ntype: f\n---\n");
+  std::vector<std::string> warnings;
+  Result<Model> m = BuildModel(dir_ + "/", [&](const std::string& w) { warnings.push_back(w); });
+  ASSERT_TRUE(m) << m.error().message;
+  std::vector<std::string> ids;
+  for (const Node& n : m->nodes) ids.push_back(n.kind + ":" + n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"concept:.hidden/y", "concept:Index", "concept:README",
+                                           "directory:.hidden", "root:__root__"}));
+  // A lone "#" is the first heading and empty, so the directory name stays.
+  EXPECT_EQ(m->root_title, std::filesystem::path(dir_).filename().string());
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "quarn-viz: skipping bad/x.md: invalid QUARN concept file format: missing "
+                          "frontmatter boundaries\n"}));
+}
+
+TEST_F(BuildModelTest, RootTitleFromIndexHeading) {
+  Write("index.md", "---\nquarn_version: \"1\"\n---\ntext\n  ## Sales Catalog  \n");
+  Result<Model> m = BuildModel(dir_, nullptr);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->root_title, "Sales Catalog");
+  EXPECT_EQ(m->nodes.back().title, "Sales Catalog");
+}
+
+TEST_F(BuildModelTest, MissingBundleIsAnError) {
+  Result<Model> m = BuildModel(dir_ + "/nope", nullptr);
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().message, "lstat " + dir_ + "/nope: no such file or directory");
 }
 
 }  // namespace
