@@ -58,6 +58,6 @@ lazy=$(best "$bin/quarn-viz" render -bundle "$bundle" -out "$work/lazy.html")
 single=$(best "$bin/quarn-viz" render -bundle "$bundle" -inline-all -out "$work/single.html")
 
 printf 'render bench: %d concepts, %s MB of Markdown\n' "$count" "$(echo "scale=1; $(stat -c %s "$work/bodies.md") / 1048576" | bc)"
-printf '  cmark-gfm floor           %6.2f s\n' "$floor"
-printf '  quarn-viz render (lazy)   %6.2f s  ratio %.2f\n' "$lazy" "$(echo "$lazy / $floor" | bc -l)"
-printf '  quarn-viz render -inline-all %6.2f s  ratio %.2f\n' "$single" "$(echo "$single / $floor" | bc -l)"
+printf '  %-32s %6.2f s\n' "cmark-gfm (floor)" "$floor"
+printf '  %-32s %6.2f s  ratio %.2f\n' "quarn-viz render (lazy)" "$lazy" "$(echo "$lazy / $floor" | bc -l)"
+printf '  %-32s %6.2f s  ratio %.2f\n' "quarn-viz render -inline-all" "$single" "$(echo "$single / $floor" | bc -l)"
