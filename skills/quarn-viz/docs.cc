@@ -55,6 +55,16 @@ std::string svgMarker(std::string_view body) {
   return marker + ";";
 }
 
+// Whether the body may hold an SVG data destination at all; most bodies do
+// not, and they skip the walk over their nodes.
+bool mentionsSvg(std::string_view body) {
+  for (size_t i = body.find_first_of("sS"); i != std::string_view::npos && i + 3 <= body.size();
+       i = body.find_first_of("sS", i + 1)) {
+    if ((body[i + 1] == 'v' || body[i + 1] == 'V') && (body[i + 2] == 'g' || body[i + 2] == 'G')) return true;
+  }
+  return false;
+}
+
 // Returns true when at least one destination was disguised.
 bool disguiseSvgDestinations(cmark_node* root, const std::string& marker) {
   bool any = false;
@@ -172,8 +182,9 @@ std::string renderMarkdown(std::string_view body) {
     cmark_parser_free(parser);
     return "<pre>" + htmlEscape(body) + "</pre>";
   }
-  const std::string marker = svgMarker(body);
-  const bool disguised = disguiseSvgDestinations(root, marker);
+  const bool svg = mentionsSvg(body);
+  const std::string marker = svg ? svgMarker(body) : std::string();
+  const bool disguised = svg && disguiseSvgDestinations(root, marker);
   char* html = cmark_render_html(root, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
   std::string out;
   if (html == nullptr) {
