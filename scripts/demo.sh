@@ -9,9 +9,14 @@ for tool in csv mongodb openapi graphql lint viz; do
   "$bin/quarn-$tool" schema
 done
 
+# A bundle of the example shop's CSV files, with profiles and samples.
+demo_out=${DEMO_OUT:-$(dirname "$bin")/demo}
+echo "== quarn-csv produce examples/csv/shop -> $demo_out/csv-shop"
+"$bin/quarn-csv" produce -dir examples/csv/shop -out "$demo_out/csv-shop" -profile -sample 5
+
 # The example bundle rendered as one page, written beside the build.
-page="$(cd "$bin/.." && pwd)/demo/catalog.html"
-mkdir -p "$(dirname "$page")"
+mkdir -p "$demo_out"
+page="$(cd "$demo_out" && pwd)/catalog.html"
 echo "== quarn-viz render examples/bundle"
 "$bin/quarn-viz" render -bundle examples/bundle -out "$page"
 echo "Page: $page"
