@@ -9,15 +9,11 @@
 
 #include <re2/re2.h>
 
+#include "quarn/bundle_scan.h"
 #include "quarn/text.h"
 
 namespace quarn::viz {
 namespace {
-
-const RE2& markdownLink() {
-  static const RE2 re(R"(\[([^\]]*)\]\(([^)]+)\))");
-  return re;
-}
 
 const RE2& fkColumn() {
   static const RE2 re(R"((?i)FK on (\w+))");
@@ -48,50 +44,10 @@ const std::string* annotationRelation(const std::string& text) {
   return it == table.end() ? nullptr : &it->second;
 }
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
-// Lexical clean of a "/"-separated relative path; ".." that would climb
-// above the top is kept.
-std::string cleanRelative(std::string_view path) {
-  std::vector<std::string_view> kept;
-  for (std::string_view el : Split(path, "/")) {
-    if (el.empty() || el == ".") continue;
-    if (el == ".." && !kept.empty() && kept.back() != "..") {
-      kept.pop_back();
-      continue;
-    }
-    kept.push_back(el);
-  }
-  std::string out;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i) out += '/';
-    out += kept[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string resolveLink(std::string_view source_id, std::string_view target) {
-  target = target.substr(0, target.find_first_of("#?"));
-  if (target.empty() || target.find("://") != std::string_view::npos ||
-      startsWith(target, "mailto:") || !endsWith(target, ".md")) {
-    return "";
-  }
-  std::string joined;
-  if (target[0] == '/') {
-    joined = std::string(target.substr(1));
-  } else {
-    joined = pathDir(source_id);
-    if (!joined.empty()) joined += '/';
-    joined += target;
-  }
-  std::string id = cleanRelative(joined);
-  if (endsWith(id, ".md")) id.resize(id.size() - 3);
-  return id;
+  return ResolveBundleLink(source_id, target);
 }
 
 void sortEdges(std::vector<Edge>& edges) {
@@ -129,13 +85,10 @@ void addCrossLinks(Model& model) {
       }
       std::string fk;
       RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), fkColumn(), &fk);
-      re2::StringPiece rest(line.data(), line.size());
-      re2::StringPiece text, raw_target;
-      while (RE2::FindAndConsume(&rest, markdownLink(), &text, &raw_target)) {
-        std::string target =
-            resolveLink(source, std::string_view(raw_target.data(), raw_target.size()));
+      for (const MarkdownLink& link : FindMarkdownLinks(line)) {
+        std::string target = resolveLink(source, link.target);
         if (target.empty() || target == source || !ids.contains(target)) continue;
-        const std::string* annotated = annotationRelation(ToLowerAscii(TrimSpace(std::string_view(text.data(), text.size()))));
+        const std::string* annotated = annotationRelation(ToLowerAscii(TrimSpace(link.text)));
         const std::string& rel = annotated ? *annotated : relation;
         std::string key = source + '\0' + target + '\0' + rel;
         if (!seen.insert(std::move(key)).second) continue;

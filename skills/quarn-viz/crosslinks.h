@@ -16,7 +16,8 @@ namespace quarn::viz {
 void addCrossLinks(Model& model);
 
 // The concept id a link target names from the given concept, or "" when the
-// target is no bundle link (web address, mail, not a ".md" file).
+// target is no bundle link (web address, mail, not a ".md" file); the same
+// rule as the bundle scan's, so the page and the lint report agree.
 std::string resolveLink(std::string_view source_id, std::string_view target);
 
 // Sorts by kind, relation, source, target, then diff mark.

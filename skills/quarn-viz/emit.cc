@@ -1,7 +1,7 @@
 #include "emit.h"
 
 #include "assets.h"
-#include "placeholder_rule.h"
+#include "quarn/placeholder.h"
 #include "quarn/json_writer.h"
 #include "template.h"
 
@@ -253,7 +253,7 @@ Result<Page> Emit(Model& model, const EmitOptions& options) {
 
   for (Node& n : model.nodes) {
     if (n.kind != "concept") continue;
-    n.coverage = isPlaceholderDescription(n.description) ? "placeholder" : "enriched";
+    n.coverage = IsPlaceholderDescription(n.description) ? "placeholder" : "enriched";
   }
 
   std::map<std::string, Doc> docs = buildDocs(model);
