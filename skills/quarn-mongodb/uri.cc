@@ -116,6 +116,11 @@ std::string redactCreds(std::string_view text, std::string_view uri) {
   std::string out = ReplaceAll(text, uri, stripCreds(uri));
   out = ReplaceAll(out, std::string(info) + "@", "[redacted]@");
   out = ReplaceAll(out, info, "[redacted]");
+  // A raw "@" inside the password makes the driver read the rest of the
+  // password as part of the host, which its errors then quote.
+  for (size_t at = info.find('@'); at != std::string_view::npos; at = info.find('@', at + 1)) {
+    out = ReplaceAll(out, std::string(info.substr(at + 1)) + "@", "[redacted]@");
+  }
   size_t colon = info.find(':');
   if (colon != std::string_view::npos && colon + 1 < info.size()) {
     std::string_view password = info.substr(colon + 1);

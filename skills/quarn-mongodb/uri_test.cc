@@ -39,6 +39,8 @@ TEST(RedactCreds, ScrubsEveryFormOfThePassword) {
   EXPECT_EQ(redactCreds("password p@ss refused", uri), "password [redacted] refused");
   EXPECT_EQ(redactCreds("Authentication failed.", uri), "Authentication failed.");
   EXPECT_EQ(redactCreds("no creds here", "mongodb://db1"), "no creds here");
+  EXPECT_EQ(redactCreds("Failed to resolve 't@127.0.0.1'", "mongodb://u:s3cr@t@127.0.0.1:1"),
+            "Failed to resolve '[redacted]@127.0.0.1'");
 }
 
 TEST(FilterAndSort, KeepsNamedCollectionsInByteOrder) {

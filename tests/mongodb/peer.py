@@ -1,10 +1,16 @@
 #!/usr/bin/python3
 """An in-memory MongoDB wire-protocol peer for the quarn-mongodb tests.
 
-Usage: peer.py FIXTURE
+Usage: peer.py FIXTURE [USER:PASSWORD]
 
-Loads the databases of FIXTURE (Extended JSON, see README.md beside this
-file), listens on a free loopback port, prints that port on one line of
+Loads the databases of FIXTURE (Extended JSON: "databases" maps database
+names to collections of documents; optional "faults" maps a namespace to
+"stall", "find_error", "bad_document" or "break_cursor", or a database name
+to "list_error"; "batch_size" is the size of a first batch, 101 as on a real
+server when absent). With USER:PASSWORD every command but the handshake,
+ping and the login itself needs a SCRAM login as that user.
+
+It listens on a free loopback port, prints that port on one line of
 standard output and serves until standard input reaches its end.
 
 It answers what the MongoDB C driver sends: the handshake (legacy OP_QUERY
@@ -348,11 +354,14 @@ OPEN_COMMANDS = {'ismaster', 'hello', 'ping', 'saslstart', 'saslcontinue', 'buil
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write('usage: peer.py FIXTURE\n')
+    if len(sys.argv) not in (2, 3):
+        sys.stderr.write('usage: peer.py FIXTURE [USER:PASSWORD]\n')
         return 2
     with open(sys.argv[1], encoding='utf-8') as f:
         fixture = bson.json_util.loads(f.read())
+    if len(sys.argv) == 3:
+        user, _, password = sys.argv[2].partition(':')
+        fixture['users'] = {user: password}
     peer = Peer(Store(fixture))
     server = mockupdb.MockupDB(port=0)
     server._address = ('127.0.0.1', 0)  # not "localhost", which may resolve to ::1
@@ -360,11 +369,9 @@ def main():
     port = server.run()
     sys.stdout.write('%d\n' % port)
     sys.stdout.flush()
-    try:
-        sys.stdin.read()  # serve until the test closes our input
-    finally:
-        server.stop()
-    return 0
+    sys.stdin.read()  # serve until the test closes our input
+    # Nothing to keep: end at once rather than wait for mockupdb's threads.
+    os._exit(0)
 
 
 if __name__ == '__main__':
