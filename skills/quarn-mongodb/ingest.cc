@@ -1,5 +1,8 @@
 // quarn-mongodb ingest: reports the collection concepts of a bundle whose
 // collection the database lacks and, with sync, creates them empty.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -14,6 +17,13 @@ namespace {
 
 void printLine(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
 
+// Only a missing bundle is reported here; other failures of the look-up
+// surface in the walk.
+bool bundleMissing(const std::string& path) {
+  struct ::stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 bool endsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -21,7 +31,7 @@ bool endsWith(const std::string& s, std::string_view suffix) {
 }  // namespace
 
 int Ingest(const IngestOptions& options) {
-  if (!PathExists(options.bundle)) Fatal("Bundle directory not found: " + options.bundle);
+  if (bundleMissing(options.bundle)) Fatal("Bundle directory not found: " + options.bundle);
 
   DriverScope driver;
   Deadline deadline(kRunDeadline);
