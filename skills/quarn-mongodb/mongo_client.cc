@@ -3,6 +3,7 @@
 #include <mongoc/mongoc.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "uri.h"
 
@@ -143,7 +144,9 @@ Result<std::vector<SampledDoc>> sampleCollection(Client& client, const Deadline&
   bson_t filter = BSON_INITIALIZER;
   CursorPtr cursor(mongoc_collection_find_with_opts(coll.get(), &filter, nullptr, nullptr));
   bson_destroy(&filter);
-  // A negative limit asks for one batch of at most |limit| documents.
+  // A negative limit asks for one batch of at most |limit| documents; the
+  // driver negates it, which the most negative value does not survive.
+  if (limit == INT64_MIN) limit = -INT64_MAX;
   if (limit != 0) mongoc_cursor_set_limit(cursor.get(), limit);
 
   std::vector<SampledDoc> docs;
