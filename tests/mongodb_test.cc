@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -210,9 +211,10 @@ class Server {
   std::string stored_;
 };
 
-#define SKIP_ON_REAL_SERVER(server)             \
+// For the tests that need the peer's faults, logins or odd names.
+#define SKIP_ON_REAL_SERVER()                   \
   do {                                          \
-    if ((server).real()) {                      \
+    if (!RealServerUri().empty()) {             \
       GTEST_SKIP() << "needs the test peer";    \
     }                                           \
   } while (false)
@@ -237,7 +239,7 @@ void ExpectNoSecrets(const Server& server, const std::vector<std::string>& texts
   }
 }
 
-[[maybe_unused]] void ExpectNoSecretsInTree(const Server& server, const std::string& dir) {
+void ExpectNoSecretsInTree(const Server& server, const std::string& dir) {
   for (const auto& [path, text] : ReadTree(dir)) {
     SCOPED_TRACE(path);
     ExpectNoSecrets(server, {text});
@@ -339,11 +341,192 @@ TEST(MongodbIngest, WithoutSyncCreatesNothing) {
   EXPECT_EQ(Mongo(args).out, Missing("audit") + kFinished);
 }
 
+// ---- produce ----
+
+// Compares the bundle under dir, normalised, file by file with the
+// expected files under tests/mongodb/expected/<expected>.
+void ExpectBundle(const Server& server, const std::string& dir, const std::string& expected) {
+  std::map<std::string, std::string> got = ReadTree(dir);
+  std::map<std::string, std::string> want = ReadTree(TestsPath("mongodb/expected/" + expected));
+  ASSERT_FALSE(want.empty()) << expected;
+  std::vector<std::string> got_names, want_names;
+  for (const auto& [path, text] : got) got_names.push_back(path);
+  for (const auto& [path, text] : want) want_names.push_back(path);
+  EXPECT_EQ(got_names, want_names);
+  for (const auto& [path, text] : want) {
+    if (got.contains(path)) {
+      EXPECT_EQ(server.Normalize(got[path]), text) << path;
+    }
+  }
+}
+
+std::string Produced(const std::string& out, const std::string& name) {
+  return "Produced concept doc: " + out + "/collections/" + name + ".md\n";
+}
+std::string Unchanged(const std::string& out, const std::string& name) {
+  return "Unchanged, preserved: " + out + "/collections/" + name + ".md\n";
+}
+constexpr char kIndexDone[] = "Produced index.md successfully.\n";
+
+TEST(MongodbProduce, WholeBundleThenAnUnchangedRerun) {
+  Server server("shop.json");
+  TempDir dir;
+  const std::string out = dir.Sub("bundle");
+  const std::vector<std::string> args = {"produce", "-uri", server.uri(), "-db", server.db(),
+                                         "-out", out};
+  RunResult first = Mongo(args);
+  EXPECT_EQ(first.out, Produced(out, "empty") + Produced(out, "logs") + Produced(out, "orders") +
+                           Produced(out, "users") + kIndexDone);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.status, 0);
+  ExpectBundle(server, out, "all");
+  ExpectNoSecretsInTree(server, out);
+  ExpectNoSecrets(server, {first.out, first.err});
+
+  const std::map<std::string, std::string> before = ReadTree(out);
+  RunResult second = Mongo(args);
+  EXPECT_EQ(second.out, Unchanged(out, "empty") + Unchanged(out, "logs") +
+                            Unchanged(out, "orders") + Unchanged(out, "users") + kIndexDone);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(ReadTree(out), before);
+}
+
+TEST(MongodbProduce, ConnectionStringFromFlagOrEnvironment) {
+  Server server("shop.json");
+  struct Case {
+    std::vector<std::string> uri_flag;
+    std::string env;
+  } cases[] = {
+      {{}, server.uri()},
+      {{"-uri", server.uri()}, "mongodb://127.0.0.1:1"},  // the flag wins
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string out = dir.Sub("bundle");
+    std::vector<std::string> args = {"produce", "-db", server.db(), "-out", out,
+                                     "-collections", " users , orders,missing"};
+    args.insert(args.end(), c.uri_flag.begin(), c.uri_flag.end());
+    RunResult r = Mongo(args, RunOptions{"", {{"MONGODB_URI", c.env}}, {}});
+    EXPECT_EQ(r.out, Produced(out, "orders") + Produced(out, "users") + kIndexDone);
+    EXPECT_EQ(r.status, 0);
+    ExpectBundle(server, out, "filtered");
+  }
+}
+
+TEST(MongodbProduce, SampleLimits) {
+  Server server("shop.json");
+  struct Case {
+    const char* sample;
+    const char* expected;  // orders.md under tests/mongodb/expected/
+  } cases[] = {
+      {"2", "sample/orders-2.md"},
+      {"-3", "sample/orders-3.md"},  // one batch of at most three
+      {"0", "all/collections/orders.md"},
+      {"100", "all/collections/orders.md"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    TempDir dir;
+    RunResult r = Mongo({"produce", "-uri", server.uri(), "-db", server.db(), "-out", dir.path(),
+                         "-collections", "orders", "-sample", c.sample});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(server.Normalize(ReadText(dir.Sub("collections/orders.md"))),
+              Golden("mongodb/expected/" + std::string(c.expected)));
+  }
+}
+
+TEST(MongodbProduce, StructureChangeRewritesOnlyThatConcept) {
+  Server server("shop.json");
+  TempDir dir;
+  const std::string out = dir.path();
+  std::vector<std::string> args = {"produce", "-uri", server.uri(), "-db", server.db(), "-out",
+                                   out, "-collections", "orders,logs", "-sample", "2"};
+  RunResult first = Mongo(args);
+  EXPECT_EQ(first.out, Produced(out, "logs") + Produced(out, "orders") + kIndexDone);
+  const std::string logs_before = ReadText(dir.Sub("collections/logs.md"));
+  // All four orders show fields the first two lack; logs has two documents.
+  args.back() = "0";
+  RunResult second = Mongo(args);
+  EXPECT_EQ(second.out, Unchanged(out, "logs") + Produced(out, "orders") + kIndexDone);
+  EXPECT_EQ(ReadText(dir.Sub("collections/logs.md")), logs_before);
+  EXPECT_EQ(server.Normalize(ReadText(dir.Sub("log.md"))), Golden("mongodb/expected/changed-log.md"));
+  // Rewritten whole, with the tags as the merge keeps them.
+  EXPECT_EQ(server.Normalize(ReadText(dir.Sub("collections/orders.md"))),
+            Golden("mongodb/expected/changed-orders.md"));
+}
+
+TEST(MongodbProduce, NoCollectionSelected) {
+  Server server("shop.json");
+  TempDir dir;
+  RunResult r = Mongo({"produce", "-uri", server.uri(), "-db", server.db(), "-out", dir.path(),
+                       "-collections", "missing"});
+  EXPECT_EQ(r.out, kIndexDone);
+  EXPECT_EQ(r.status, 0);
+  ExpectBundle(server, dir.path(), "none");
+
+  // Nothing created the output directory, so the index cannot be written.
+  RunResult absent = Mongo({"produce", "-uri", server.uri(), "-db", server.db(), "-out",
+                            dir.Sub("absent"), "-collections", ","});
+  EXPECT_EQ(absent.out, "");
+  EXPECT_TRUE(StripStamp(absent.err).starts_with("Failed to write index.md: ")) << absent.err;
+  EXPECT_EQ(absent.status, 1);
+  ExpectNoSecrets(server, {absent.err});
+}
+
+TEST(MongodbProduce, SamplingFailuresAreFatalAfterEarlierConcepts) {
+  SKIP_ON_REAL_SERVER();
+  // An unsecured server: its connection string is stored as it is.
+  Server server("faults.json", /*secured=*/false);
+  const std::string uri = server.uri() + "/?socketTimeoutMS=1000";
+  for (const std::string name : {"bad", "broken", "stalled"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    RunResult r = Mongo({"produce", "-uri", uri, "-db", server.db(), "-out", dir.path(),
+                         "-collections", "a_first," + name});
+    EXPECT_EQ(r.out, Produced(dir.path(), "a_first"));
+    const std::string err = StripStamp(r.err);
+    const std::string prefix = "Failed to sample collection " + name + ": ";
+    EXPECT_TRUE(err.starts_with(prefix) && err.size() > prefix.size() + 1) << err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir.Sub("index.md")));
+    EXPECT_FALSE(fs::exists(dir.Sub("collections/" + name + ".md")));
+    const std::string concept_text = ReadText(dir.Sub("collections/a_first.md"));
+    EXPECT_NE(concept_text.find("\nresource: " + uri + "/quarn_e2e/a_first\n"), std::string::npos)
+        << concept_text;
+  }
+}
+
+TEST(MongodbProduce, CollectionNamesStayInsideCollections) {
+  SKIP_ON_REAL_SERVER();
+  Server server("names.json");
+  TempDir dir;
+  const std::string out = dir.Sub("bundle");
+  RunResult nested = Mongo({"produce", "-uri", server.uri(), "-db", server.db(), "-out", out,
+                            "-collections", "a/b"});
+  EXPECT_EQ(nested.out, Produced(out, "a/b") + kIndexDone);
+  EXPECT_TRUE(fs::exists(out + "/collections/a/b.md"));
+  for (const std::string name : {"../escape", "../../escape", "x/../../y"}) {
+    SCOPED_TRACE(name);
+    RunResult r = Mongo({"produce", "-uri", server.uri(), "-db", server.db(), "-out", out,
+                         "-collections", name});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(StripStamp(r.err), "Failed to write concept doc for " + name +
+                                     ": the collection name leads outside collections/\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), out).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"collections/a/b.md", "index.md", "log.md"}));
+}
+
 // ---- connection failures (both commands) ----
 
 TEST(MongodbConnect, FailuresAreFatalWithoutCredentials) {
+  SKIP_ON_REAL_SERVER();
   Server server("shop.json");
-  SKIP_ON_REAL_SERVER(server);
   const std::string creds = std::string(kUser) + ":" + kPasswordInUri + "@";
   struct Case {
     std::string uri;
@@ -355,16 +538,21 @@ TEST(MongodbConnect, FailuresAreFatalWithoutCredentials) {
       {"mongodb://" + creds, "Failed to connect to MongoDB: Invalid host string in URI\n"},
       {"mongodb://alice:s3cr%zz@" + server.address(),
        "Failed to connect to MongoDB: Incorrect URI escapes in password\n"},
-      {"mongodb://alice:s3cr@t!@" + server.address(), ""},
+      // The driver takes the rest of this password for part of the host
+      // and quotes it.
+      {"mongodb://alice:s3cr@t!@" + server.address(),
+       "Failed to connect to MongoDB: No suitable servers found (`serverSelectionTryOnce` set): "
+       "[Failed to resolve '[redacted]@127.0.0.1']\n"},
       {"http://" + creds + server.address(), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     TempDir dir;
     WriteBundle(dir, {"bundle/collections/audit.md"});
-    RunResult ingest = Mongo({"ingest", "-uri", c.uri, "-db", kDb, "-bundle",
-                                             dir.Sub("bundle")});
-    for (const RunResult* r : {&ingest}) {
+    RunResult produce = Mongo({"produce", "-uri", c.uri, "-db", kDb, "-out", dir.Sub("out")});
+    RunResult ingest =
+        Mongo({"ingest", "-uri", c.uri, "-db", kDb, "-bundle", dir.Sub("bundle")});
+    for (const RunResult* r : {&produce, &ingest}) {
       EXPECT_EQ(r->out, "");
       EXPECT_EQ(r->status, 1);
       const std::string err = StripStamp(r->err);
@@ -379,8 +567,8 @@ TEST(MongodbConnect, FailuresAreFatalWithoutCredentials) {
 }
 
 TEST(MongodbConnect, ListingFailures) {
+  SKIP_ON_REAL_SERVER();
   Server unsecured("faults.json", /*secured=*/false);
-  SKIP_ON_REAL_SERVER(unsecured);
   Server secured("shop.json");
   struct Case {
     std::string uri, db, want_err;
@@ -394,9 +582,10 @@ TEST(MongodbConnect, ListingFailures) {
     SCOPED_TRACE(c.uri);
     TempDir dir;
     WriteBundle(dir, {"bundle/collections/audit.md"});
+    RunResult produce = Mongo({"produce", "-uri", c.uri, "-db", c.db, "-out", dir.Sub("out")});
     RunResult ingest =
         Mongo({"ingest", "-uri", c.uri, "-db", c.db, "-bundle", dir.Sub("bundle")});
-    for (const RunResult* r : {&ingest}) {
+    for (const RunResult* r : {&produce, &ingest}) {
       EXPECT_EQ(r->out, "");
       EXPECT_EQ(StripStamp(r->err), c.want_err);
       EXPECT_EQ(r->status, 1);

@@ -2,23 +2,10 @@
 
 #include <cmath>
 
+#include "quarn/profile.h"
 #include "quarn/text.h"
 
 namespace quarn::mongodb {
-namespace {
-
-// Makes a text safe for one table cell: line breaks flattened to spaces,
-// "|" escaped, surrounding white space trimmed.
-std::string sanitizeCell(std::string_view s) {
-  std::string out = ReplaceAll(s, "\r\n", " ");
-  out = ReplaceAll(out, "\r", " ");
-  out = ReplaceAll(out, "\n", " ");
-  out = ReplaceAll(out, "|", "\\|");
-  return std::string(TrimSpace(out));
-}
-
-}  // namespace
-
 std::string_view typeName(BsonType type) {
   switch (type) {
     case BsonType::kNull: return "null";
@@ -62,7 +49,7 @@ std::vector<fieldProfile> inferFields(const std::vector<SampledDoc>& docs) {
 std::string renderColumns(const std::vector<fieldProfile>& fields) {
   std::string out = "# Columns\n\n| Name | Type | Presence |\n| --- | --- | --- |\n";
   for (const fieldProfile& f : fields) {
-    out += "| " + sanitizeCell(f.Name) + " | " + sanitizeCell(f.Type) + " | " +
+    out += "| " + SanitizeCell(f.Name) + " | " + SanitizeCell(f.Type) + " | " +
            std::to_string(f.PresencePct) + "% |\n";
   }
   return out;

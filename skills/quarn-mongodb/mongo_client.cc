@@ -1,9 +1,12 @@
 #include "mongo_client.h"
 
 #include <mongoc/mongoc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "uri.h"
 
@@ -69,6 +72,17 @@ bool decodeDocument(const bson_t* doc, SampledDoc& out, bson_error_t& error) {
         static_cast<BsonType>(bson_iter_type(&it));
   }
   return true;
+}
+
+// The driver initialises itself when it is loaded, before main, and keeps
+// performance counters in a shared-memory file named after the process,
+// which only its clean-up at a normal exit removes. A fatal exit skips that
+// clean-up, and a later process given the same pid would be warned about
+// the stale file on standard error before any handler of ours exists. The
+// mapping stays valid without its name, so the name goes at once.
+[[gnu::constructor]] void unlinkDriverCounters() {
+  const std::string name = "/mongoc-" + std::to_string(getpid());
+  shm_unlink(name.c_str());
 }
 
 }  // namespace
