@@ -331,6 +331,18 @@ TEST(MongodbIngest, BundleNotFoundBeforeAnyConnection) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST(MongodbIngest, WalkErrorIsFatal) {
+  Server server("shop.json");
+  TempDir dir;
+  WriteText(dir.Sub("file.md"), "not a directory\n");
+  // Not missing, so the walk reports it.
+  const std::string bundle = dir.Sub("file.md/bundle");
+  RunResult r = Mongo({"ingest", "-uri", server.uri(), "-db", server.db(), "-bundle", bundle});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(StripStamp(r.err), "Walking bundle failed: lstat " + bundle + ": not a directory\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST(MongodbIngest, WithoutSyncCreatesNothing) {
   Server server("shop.json");
   TempDir bundle;
