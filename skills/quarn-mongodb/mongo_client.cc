@@ -59,7 +59,8 @@ void capTimeout(mongoc_uri_t* uri, const char* option, int32_t fallback, int32_t
   if (value <= 0 || value > left) mongoc_uri_set_option_as_int32(uri, option, left);
 }
 
-// Whether the document is well formed all the way down.
+// Reads the top-level field names and value types of a document, which
+// must be well formed all the way down; false with the error otherwise.
 bool decodeDocument(const bson_t* doc, SampledDoc& out, bson_error_t& error) {
   if (!bson_validate_with_error(doc, BSON_VALIDATE_NONE, &error)) return false;
   bson_iter_t it;
