@@ -487,14 +487,13 @@ TEST(MongodbProduce, NoCollectionSelected) {
 
 TEST(MongodbProduce, SamplingFailuresAreFatalAfterEarlierConcepts) {
   SKIP_ON_REAL_SERVER();
-  // An unsecured server: its connection string is stored as it is.
-  Server server("faults.json", /*secured=*/false);
-  const std::string uri = server.uri() + "/?socketTimeoutMS=1000";
+  Server server("faults.json");
+  const std::string options = "/?socketTimeoutMS=1000";  // the stall ends after a second
   for (const std::string name : {"bad", "broken", "stalled"}) {
     SCOPED_TRACE(name);
     TempDir dir;
-    RunResult r = Mongo({"produce", "-uri", uri, "-db", server.db(), "-out", dir.path(),
-                         "-collections", "a_first," + name});
+    RunResult r = Mongo({"produce", "-uri", server.uri() + options, "-db", server.db(), "-out",
+                         dir.path(), "-collections", "a_first," + name});
     EXPECT_EQ(r.out, Produced(dir.path(), "a_first"));
     const std::string err = StripStamp(r.err);
     const std::string prefix = "Failed to sample collection " + name + ": ";
@@ -503,9 +502,24 @@ TEST(MongodbProduce, SamplingFailuresAreFatalAfterEarlierConcepts) {
     EXPECT_FALSE(fs::exists(dir.Sub("index.md")));
     EXPECT_FALSE(fs::exists(dir.Sub("collections/" + name + ".md")));
     const std::string concept_text = ReadText(dir.Sub("collections/a_first.md"));
-    EXPECT_NE(concept_text.find("\nresource: " + uri + "/quarn_e2e/a_first\n"), std::string::npos)
+    EXPECT_NE(concept_text.find("\nresource: " + server.stored() + options + "/quarn_e2e/a_first\n"),
+              std::string::npos)
         << concept_text;
+    ExpectNoSecrets(server, {r.out, r.err, concept_text, ReadText(dir.Sub("log.md"))});
   }
+}
+
+TEST(MongodbProduce, ConnectionStringWithoutCredentialsIsStoredAsItIs) {
+  SKIP_ON_REAL_SERVER();
+  Server server("faults.json", /*secured=*/false);
+  const std::string uri = server.uri() + "/?appname=q@x";
+  TempDir dir;
+  RunResult r = Mongo({"produce", "-uri", uri, "-db", server.db(), "-out", dir.path(),
+                       "-collections", "a_first"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string concept_text = ReadText(dir.Sub("collections/a_first.md"));
+  EXPECT_NE(concept_text.find("\nresource: " + uri + "/quarn_e2e/a_first\n"), std::string::npos)
+      << concept_text;
 }
 
 TEST(MongodbProduce, CollectionNamesStayInsideCollections) {
