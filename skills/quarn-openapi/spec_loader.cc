@@ -486,6 +486,11 @@ class Loader {
         schema.types.push_back(type->get<std::string>());
       } else if (type->is_array()) {
         for (const json& t : *type) {
+          // An unquoted null in a YAML type list means the type "null".
+          if (t.is_null()) {
+            schema.types.push_back("null");
+            continue;
+          }
           if (!t.is_string()) return std::unexpected(WrongKind(where, "type", "a string or a list of strings", *type));
           schema.types.push_back(t.get<std::string>());
         }

@@ -228,11 +228,12 @@ TEST(LoadOpenApi3Test, RefusesMembersOfTheWrongKind) {
 
 TEST(LoadOpenApi3Test, ReadsTypeListsAndBooleanSchemas) {
   auto doc = Load(R"({"components": {"schemas": {"A": {"properties": {
-    "n": {"type": ["string", "null"]}, "any": true}}}},
+    "n": {"type": ["string", "null"]}, "y": {"type": ["integer", null]}, "any": true}}}},
     "paths": {"/x": {"get": {}, "trace": {}, "connect": {}, "parameters": [], "summary": "s"}}})");
   ASSERT_TRUE(doc) << doc.error().message;
   const Schema& a = *doc->schemas.at("A").value;
   EXPECT_EQ(a.properties.at("n").value->types, (std::vector<std::string>{"string", "null"}));
+  EXPECT_EQ(a.properties.at("y").value->types, (std::vector<std::string>{"integer", "null"}));
   EXPECT_TRUE(a.properties.at("any").value->types.empty());
   std::vector<std::string> methods;
   for (const auto& [m, op] : doc->paths.at("/x").operations) methods.push_back(m);
