@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,10 +26,18 @@ constexpr size_t kMaxRefChain = 64;
 // Checks the nesting of JSON text before parsing, so that no later walk
 // over the tree can run out of stack.
 Status CheckJsonNesting(std::string_view text) {
+  // Only quotes, backslashes and brackets matter; everything else is
+  // skipped through one table look-up.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("\"\\{}[]")) t[c] = true;
+    return t;
+  }();
   int depth = 0;
   bool in_string = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!kSpecial[c]) continue;
     if (in_string) {
       if (c == '\\') {
         ++i;
@@ -148,7 +157,7 @@ class Loader {
     if (!root_.is_object()) {
       return Fail(std::string("the document must be a JSON object, not ") + root_.type_name());
     }
-    std::vector<std::string> tokens;
+    std::vector<std::string_view> tokens;
     if (auto s = CheckReferences(root_, tokens); !s) return std::unexpected(s.error());
     if (auto s = LoadInfo(); !s) return std::unexpected(s.error());
     if (auto s = LoadComponents(); !s) return std::unexpected(s.error());
@@ -220,11 +229,11 @@ class Loader {
   // inside example values and extensions, which hold data.
   // Keys of a member map are names (of schemas, properties, media types),
   // never keywords.
-  Status CheckReferences(const json& node, std::vector<std::string>& tokens,
+  Status CheckReferences(const json& node, std::vector<std::string_view>& tokens,
                          bool names = false) {
     if (node.is_array()) {
       for (size_t i = 0; i < node.size(); ++i) {
-        tokens.push_back(std::to_string(i));
+        tokens.push_back(IndexText(i));
         if (auto s = CheckReferences(node[i], tokens); !s) return s;
         tokens.pop_back();
       }
@@ -264,9 +273,15 @@ class Loader {
     return {};
   }
 
-  static std::string Where(const std::vector<std::string>& tokens) {
+  // The decimal text of an array index, kept for the walk's token list.
+  std::string_view IndexText(size_t i) {
+    while (index_texts_.size() <= i) index_texts_.push_back(std::to_string(index_texts_.size()));
+    return index_texts_[i];
+  }
+
+  static std::string Where(const std::vector<std::string_view>& tokens) {
     std::string out = "#";
-    for (const std::string& t : tokens) {
+    for (std::string_view t : tokens) {
       out += '/';
       out += EscapePointerToken(t);
     }
@@ -538,6 +553,7 @@ class Loader {
   std::unordered_map<const json*, const RequestBody*> bodies_;
   std::unordered_map<const json*, const Response*> responses_;
   std::vector<PendingSchema> pending_;
+  std::deque<std::string> index_texts_;
 };
 
 }  // namespace
