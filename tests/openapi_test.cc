@@ -110,6 +110,7 @@ TEST(OpenApiProduceTest, WritesWholeBundles) {
       {"petstore-3.0.json",
        "endpoints/listpets: Lists the pets of the store\norders.csv: from another tool\n"},
       {"petstore-3.1.yaml", ""},
+      {"references-3.1.json", ""},
       {"swagger-2.0.json", ""},
       {"swagger-2.0.yaml", ""},
       {"duplicate-slugs.yaml", "", false},
