@@ -330,9 +330,6 @@ bool Lexer::ReadString(Token* token, SyntaxError* error) {
                     static_cast<unsigned>(static_cast<unsigned char>(c)));
       return Fail(error, char_loc, buf);
     }
-    if (r < 0x20 && r != '\t') {
-      return Fail(error, char_loc, "invalid character " + CharName(r) + " in string");
-    }
     out.append(src_.substr(before, pos_ - before));
   }
   token->kind = Tok::kString;
@@ -382,9 +379,6 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
       std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X in block string",
                     static_cast<unsigned>(static_cast<unsigned char>(c)));
       return Fail(error, char_loc, buf);
-    }
-    if (r < 0x20 && r != '\t') {
-      return Fail(error, char_loc, "invalid character " + CharName(r) + " in block string");
     }
     raw.append(src_.substr(before, pos_ - before));
   }

@@ -165,7 +165,8 @@ class Builder {
 
   static std::string Article(const char* words) {
     const char c = words[0];
-    const bool vowel = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+    // "union" starts with a vowel letter but not a vowel sound.
+    const bool vowel = c == 'a' || c == 'e' || c == 'i' || c == 'o';
     return std::string(vowel ? "an " : "a ") + words;
   }
 
