@@ -15,7 +15,9 @@
 
 namespace quarn {
 
-using CommandFn = std::function<void(const std::vector<std::string>& args)>;
+// A working command: receives the arguments after the command word and
+// returns the exit status, or ends the process itself (fatal errors).
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
 
 struct Program {
   std::string version;
@@ -25,7 +27,8 @@ struct Program {
 };
 
 // Runs the frame on argv (without the program name) and returns the exit
-// status; working commands return normally for status 0 or exit themselves.
+// status: a command's own status, or the frame's for usage, version and
+// schema. Standard output is flushed before it returns.
 int RunProgram(const Program& program, int argc, char** argv);
 
 // Parses args into flags; on a parse error prints the message and the flag

@@ -20,6 +20,7 @@ class FlagSet {
   FlagSet& operator=(const FlagSet&) = delete;
 
   // Each returns a pointer to the value, valid as long as the set lives.
+  // Names are unique within a set and given without dashes.
   std::string* String(std::string name, std::string def, std::string help);
   int64_t* Int(std::string name, int64_t def, std::string help);
   bool* Bool(std::string name, bool def, std::string help);
@@ -30,6 +31,8 @@ class FlagSet {
     Outcome outcome = Outcome::kOk;
     std::string message;  // for kError: the one message line, without LF
   };
+  // Parses the arguments after the command word. An undefined h or help
+  // flag gives kHelp; every failure gives kError with its message.
   ParseResult Parse(const std::vector<std::string>& args);
 
   // "Usage of <name>:\n" and one entry per flag in byte order of names.

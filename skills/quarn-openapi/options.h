@@ -1,0 +1,32 @@
+// The working commands of quarn-openapi: the options each one runs with, its
+// entry point (returning the exit status) and its command-line front end.
+#ifndef QUARN_OPENAPI_OPTIONS_H_
+#define QUARN_OPENAPI_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace quarn::openapi {
+
+struct ProduceOptions {
+  std::string spec;  // path to the OpenAPI/Swagger spec file
+  std::string out;  // output bundle directory
+};
+
+struct IngestOptions {
+  std::string spec;     // path to the OpenAPI/Swagger spec file
+  std::string bundle;  // existing bundle directory
+  bool sync = false;   // write descriptions back to .quarn-metadata.yaml
+};
+
+int Produce(const ProduceOptions& options);
+int Ingest(const IngestOptions& options);
+
+// Parse the arguments after the command word, check the required flags
+// (exiting on failure) and run the command; return its exit status.
+int runProduce(const std::vector<std::string>& args);
+int runIngest(const std::vector<std::string>& args);
+
+}  // namespace quarn::openapi
+
+#endif  // QUARN_OPENAPI_OPTIONS_H_
