@@ -44,6 +44,13 @@ class Parser {
     return Fail(tok_.loc, "expected " + want + " but found " + TokenText(tok_));
   }
 
+  // Counts one element of a definition; false past the cap.
+  bool Element() {
+    if (++elements_ <= kMaxElements) return true;
+    return Fail(tok_.loc, "the schema holds more than " + std::to_string(kMaxElements) +
+                              " fields, arguments, values and other elements");
+  }
+
   bool Peek(Tok kind) const { return tok_.kind == kind; }
   bool PeekName(std::string_view name) const { return tok_.kind == Tok::kName && tok_.raw == name; }
 
@@ -182,6 +189,7 @@ class Parser {
       do {
         OperationTypeDef op;
         op.loc = tok_.loc;
+        if (!Element()) return false;
         if (!PeekName("query") && !PeekName("mutation") && !PeekName("subscription")) {
           return Unexpected("query, mutation or subscription");
         }
@@ -212,6 +220,7 @@ class Parser {
     if (!Skip(Tok::kPipe, &pipe)) return false;
     do {
       NamedRef where;
+      if (!Element()) return false;
       if (tok_.kind != Tok::kName) return Unexpected("a directive location");
       const auto* end = std::end(kDirectiveLocations);
       if (std::find(std::begin(kDirectiveLocations), end, tok_.raw) == end) {
@@ -232,7 +241,7 @@ class Parser {
     if (!Skip(Tok::kAmp, &amp)) return false;
     do {
       NamedRef ref;
-      if (!Named(&ref)) return false;
+      if (!Element() || !Named(&ref)) return false;
       out->push_back(std::move(ref));
       if (!Skip(Tok::kAmp, &amp)) return false;
     } while (amp);
@@ -245,7 +254,7 @@ class Parser {
     if (!Skip(Tok::kPipe, &pipe)) return false;
     do {
       NamedRef ref;
-      if (!Named(&ref)) return false;
+      if (!Element() || !Named(&ref)) return false;
       out->push_back(std::move(ref));
       if (!Skip(Tok::kPipe, &pipe)) return false;
     } while (pipe);
@@ -256,7 +265,7 @@ class Parser {
     if (!Advance()) return false;
     do {
       FieldDef f;
-      if (!Description(&f.description) || !Name(&f.name, &f.loc)) return false;
+      if (!Element() || !Description(&f.description) || !Name(&f.name, &f.loc)) return false;
       if (Peek(Tok::kParenL) && !InputValues(Tok::kParenL, Tok::kParenR, &f.args)) return false;
       if (!Expect(Tok::kColon) || !Type(&f.type) || !Directives(&f.directives)) return false;
       out->push_back(std::move(f));
@@ -268,7 +277,7 @@ class Parser {
     if (!Expect(open)) return false;
     do {
       InputValueDef v;
-      if (!Description(&v.description) || !Name(&v.name, &v.loc)) return false;
+      if (!Element() || !Description(&v.description) || !Name(&v.name, &v.loc)) return false;
       if (!Expect(Tok::kColon) || !Type(&v.type)) return false;
       if (Peek(Tok::kEquals)) {
         v.has_default = true;
@@ -284,7 +293,7 @@ class Parser {
     if (!Advance()) return false;
     do {
       EnumValueDef v;
-      if (!Description(&v.description)) return false;
+      if (!Element() || !Description(&v.description)) return false;
       if (PeekName("true") || PeekName("false") || PeekName("null")) {
         return Fail(tok_.loc, "\"" + std::string(tok_.raw) + "\" is reserved and cannot be an enum value");
       }
@@ -299,12 +308,12 @@ class Parser {
       Directive d;
       d.loc = tok_.loc;
       Loc name_loc;
-      if (!Advance() || !Name(&d.name, &name_loc)) return false;
+      if (!Element() || !Advance() || !Name(&d.name, &name_loc)) return false;
       if (Peek(Tok::kParenL)) {
         if (!Advance()) return false;
         do {
           Argument a;
-          if (!Name(&a.name, &a.loc) || !Expect(Tok::kColon) || !ConstValue(&a.value, 0)) return false;
+          if (!Element() || !Name(&a.name, &a.loc) || !Expect(Tok::kColon) || !ConstValue(&a.value, 0)) return false;
           d.args.push_back(std::move(a));
         } while (!Peek(Tok::kParenR));
         if (!Advance()) return false;
@@ -373,7 +382,7 @@ class Parser {
         if (!Advance()) return false;
         while (!Peek(Tok::kBracketR)) {
           Value item;
-          if (!ConstValue(&item, depth + 1)) return false;
+          if (!Element() || !ConstValue(&item, depth + 1)) return false;
           v->items.push_back(std::move(item));
         }
         return Advance();
@@ -384,7 +393,9 @@ class Parser {
           std::string name;
           Loc loc;
           Value item;
-          if (!Name(&name, &loc) || !Expect(Tok::kColon) || !ConstValue(&item, depth + 1)) return false;
+          if (!Element() || !Name(&name, &loc) || !Expect(Tok::kColon) || !ConstValue(&item, depth + 1)) {
+            return false;
+          }
           v->fields.emplace_back(std::move(name), std::move(item));
           v->field_locs.push_back(loc);
         }
@@ -397,6 +408,7 @@ class Parser {
   Lexer lexer_;
   SyntaxError* error_;
   Token tok_;
+  size_t elements_ = 0;
 };
 
 }  // namespace

@@ -61,6 +61,8 @@ TEST(BuildSchema, HostileInputGivesOneClearError) {
   std::string many = "type Query { a: Int }\n";
   for (size_t i = 0; i < kMaxDefinitions; ++i) many += "scalar S" + std::to_string(i) + "\n";
   EXPECT_EQ(ErrorOf(many), "t.graphql:100001:1: the schema holds more than 100000 definitions");
+  EXPECT_EQ(ErrorOf("type Query { " + Repeat("a: Int ", kMaxElements + 1) + "}"),
+            "t.graphql:1:7000014: the schema holds more than 1000000 fields, arguments, values and other elements");
   EXPECT_EQ(ErrorOf("type Query { a: Int }\n\"\"\"" + Repeat("x\n", 1000)),
             "t.graphql:2:1: unterminated block string: the closing \"\"\" is missing");
   EXPECT_EQ(ErrorOf("type Query { a: Int @deprecated(reason: \"\xC0\xAF\") }"),
