@@ -36,13 +36,41 @@ struct YamlNode {
 
 struct YamlLimits {
   size_t max_depth = 256;          // nesting levels
-  size_t max_nodes = 4'000'000;    // nodes after expanding aliases
+  size_t max_nodes = 1'000'000;    // nodes after expanding aliases
   size_t max_input = 256u << 20;   // bytes
+  size_t max_alias_text = 64u << 20;  // scalar bytes copied by aliases
 };
 
-// Parses one document (an empty input gives a null node). Errors read
-// "yaml: line N: <problem>". Duplicate keys in a mapping are errors:
-// "yaml: line N: mapping key \"k\" already defined at line M".
+// The tag a YAML reader gives a plain (unquoted, untagged) scalar with this
+// text: "!!null", "!!bool", "!!int", "!!float", "!!timestamp" or "!!str".
+// Underscores in numbers, 0x/0o/0b and leading-zero octal forms, .inf and
+// .nan count as numbers.
+std::string_view PlainScalarTag(std::string_view text);
+
+// The tag a node resolves to: its explicit tag, "!!map", "!!seq", "!!str"
+// for quoted and block scalars, PlainScalarTag for plain ones.
+std::string ResolvedTag(const YamlNode& node);
+
+// YAML 1.1 sexagesimal numbers such as 1:20 or 190:20:30.15.
+bool IsYamlBase60(std::string_view text);
+
+// Decoding a tree into records, with the error texts of the common Go YAML
+// library: "line N: cannot unmarshal !!map into string". Scalar values and
+// null leave the literal text ("" for null); a !!binary scalar is decoded
+// from base64.
+std::string UnmarshalError(const YamlNode& node, std::string_view into);
+Result<std::string> ScalarText(const YamlNode& node);
+// "yaml: unmarshal errors:\n  line 1: ...\n  line 2: ..." from the list.
+Error UnmarshalErrors(const std::vector<std::string>& errors);
+
+// Parses the first document of a stream (an empty or comment-only input
+// gives a null node). Syntax errors read "yaml: line N: <problem>" with
+// libyaml's problem text, numbered the way the Go YAML library numbers them
+// (no "line N: " part for a problem on the first line); the limits give
+// "yaml: document contains excessive aliasing" and
+// "yaml: exceeded max depth of N"; a
+// duplicate scalar key in a mapping reads
+// "yaml: unmarshal errors:\n  line N: mapping key \"k\" already defined at line M".
 Result<YamlNode> ParseYaml(std::string_view text, const YamlLimits& limits = {});
 
 }  // namespace quarn
