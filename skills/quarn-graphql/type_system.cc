@@ -278,6 +278,17 @@ class Builder {
                                        [&](const InputValueDef& v) { return v.name == a.name; });
         if (!known) Report(a.loc, "the directive " + shown + " has no argument named " + Q(a.name));
         CheckValue(a.value);
+        // The values of the standard directives take effect in the schema
+        // (deprecation reasons, scalar specification URLs), so they must
+        // fit their types; those of a schema's own directives are left to
+        // whatever reads them, as servers do.
+        for (const InputValueDef& v : def.args) {
+          if (!def.builtin || v.name != a.name) continue;
+          const std::string problem = ValueProblem(a.value, v.type);
+          if (!problem.empty()) {
+            Report(a.value.loc, "the argument " + Q(a.name) + " of " + shown + " has an invalid value: " + problem);
+          }
+        }
       }
       for (const InputValueDef& v : def.args) {
         if (IsRequired(v) && !given.count(v.name)) {
@@ -286,6 +297,29 @@ class Builder {
         }
       }
     }
+  }
+
+  static std::string Shown(const Value& v) {
+    switch (v.kind) {
+      case Value::Kind::kString: return "the string " + Q(v.text);
+      case Value::Kind::kList: return "a list";
+      case Value::Kind::kObject: return "an object";
+      case Value::Kind::kNull: return "null";
+      case Value::Kind::kEnum: return "the enum value " + v.text;
+      default: return v.text;
+    }
+  }
+
+  // Why a literal does not fit the type of a standard directive's argument
+  // (String or Boolean, possibly non-null), or "" when it fits.
+  std::string ValueProblem(const Value& v, const TypeRef& type) const {
+    auto expected = [&] { return "expected a value of type " + TypeText(type) + " but found " + Shown(v); };
+    const Value::Kind k = v.kind;
+    if (k == Value::Kind::kNull) return type.NonNull() ? expected() : "";
+    bool ok = true;
+    if (type.name == "String") ok = k == Value::Kind::kString;
+    if (type.name == "Boolean") ok = k == Value::Kind::kBoolean;
+    return ok ? "" : expected();
   }
 
   static std::string LocationList(const DirectiveDef& def) {
