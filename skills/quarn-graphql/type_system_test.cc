@@ -70,6 +70,26 @@ TEST(BuildSchema, HostileInputGivesOneClearError) {
   EXPECT_EQ(ErrorOf("type Qu\xE9ry { a: Int }"), "t.graphql:1:8: invalid UTF-8 byte 0xE9");
 }
 
+// Large schemas built to make pairwise checks explode still finish, with
+// one error.
+TEST(BuildSchema, HugeListsStayLinear) {
+  const size_t n = 50000;
+  std::string fields, args;
+  for (size_t i = 0; i < n; ++i) fields.append("f").append(std::to_string(i)).append("(a: Int): Int ");
+  EXPECT_EQ(ErrorOf("interface I { " + fields + "}\ntype Query implements I { " + fields + "}"), "valid");
+  for (size_t i = 0; i < n; ++i) args.append("a").append(std::to_string(i)).append(": Int! ");
+  EXPECT_EQ(ErrorOf("directive @d(" + args + ") on FIELD_DEFINITION\ntype Query { a: Int @d }"),
+            "t.graphql:2:21: the directive \"@d\" requires the argument \"a0\" of type Int!");
+  std::string chain = "type Query { a(x: I0): Int }\n";
+  for (size_t i = 0; i < n; ++i) {
+    chain.append("input I").append(std::to_string(i)).append(" { next: I");
+    chain.append(std::to_string(i + 1 < n ? i + 1 : 0)).append("! back: I0! }\n");
+  }
+  EXPECT_EQ(ErrorOf(chain), "t.graphql:2:12: the input object \"I0\" refers to itself through a chain of non-null "
+                            "fields (next.next.next.next.next.next.next.next.next.next... (50000 fields)), so no value of it "
+                            "could ever be written");
+}
+
 TEST(BuildSchema, RejectsOperations) {
   EXPECT_EQ(ErrorOf("type Query { a: Int }\nquery { a }"),
             "t.graphql:2:1: operations and fragments cannot appear in a schema; only type-system definitions can");

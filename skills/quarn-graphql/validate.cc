@@ -27,7 +27,17 @@ std::string Article(TypeKind kind) { return KindWithArticle(kind); }
 
 class Validator {
  public:
-  Validator(const Schema& schema, std::vector<Problem>* problems) : s_(schema), problems_(*problems) {}
+  Validator(const Schema& schema, std::vector<Problem>* problems) : s_(schema), problems_(*problems) {
+    for (const auto& [name, t] : s_.types) {
+      for (const NamedRef& i : t.interfaces) {
+        if (t.kind != TypeKind::kUnion) possible_.insert(Pair(i.name, name));
+      }
+      for (const NamedRef& m : t.members) {
+        const TypeDef* member = s_.Find(m.name);
+        if (member && member->kind == TypeKind::kObject) possible_.insert(Pair(name, m.name));
+      }
+    }
+  }
 
   void Run(const RootSyntax& roots) {
     CheckRoots(roots);
@@ -106,9 +116,8 @@ class Validator {
         continue;
       }
       const DirectiveDef& def = it->second;
-      const bool allowed = std::any_of(def.locations.begin(), def.locations.end(),
-                                       [&](const NamedRef& l) { return l.name == location; });
-      if (!allowed) {
+      const DirectiveIndex& index = IndexOf(def);
+      if (!index.locations.count(std::string(location))) {
         Report(d.loc, "the directive " + shown + " cannot be used at " + std::string(location) +
                           "; it is allowed only at " + LocationList(def));
       }
@@ -120,26 +129,28 @@ class Validator {
         if (!given.insert(a.name).second) {
           Report(a.loc, "the argument " + Q(a.name) + " is given more than once");
         }
-        const bool known = std::any_of(def.args.begin(), def.args.end(),
-                                       [&](const InputValueDef& v) { return v.name == a.name; });
-        if (!known) Report(a.loc, "the directive " + shown + " has no argument named " + Q(a.name));
         CheckValue(a.value);
+        const auto arg = index.args.find(a.name);
+        if (arg == index.args.end()) {
+          Report(a.loc, "the directive " + shown + " has no argument named " + Q(a.name));
+          continue;
+        }
         // The values of the standard directives take effect in the schema
         // (deprecation reasons, scalar specification URLs), so they must
         // fit their types; those of a schema's own directives are left to
         // whatever reads them, as servers do.
-        for (const InputValueDef& v : def.args) {
-          if (!def.builtin || v.name != a.name) continue;
-          const std::string problem = ValueProblem(a.value, v.type);
-          if (!problem.empty()) {
-            Report(a.value.loc, "the argument " + Q(a.name) + " of " + shown + " has an invalid value: " + problem);
-          }
+        if (!def.builtin) continue;
+        const std::string problem = ValueProblem(a.value, arg->second->type);
+        if (!problem.empty()) {
+          Report(a.value.loc, "the argument " + Q(a.name) + " of " + shown + " has an invalid value: " + problem);
         }
       }
-      for (const InputValueDef& v : def.args) {
-        if (IsRequired(v) && !given.count(v.name)) {
-          Report(d.loc, "the directive " + shown + " requires the argument " + Q(v.name) + " of type " +
-                            TypeText(v.type));
+      // The first missing argument is enough, and keeps the work bounded.
+      for (const InputValueDef* v : index.required) {
+        if (!given.count(v->name)) {
+          Report(d.loc, "the directive " + shown + " requires the argument " + Q(v->name) + " of type " +
+                            TypeText(v->type));
+          break;
         }
       }
     }
@@ -257,36 +268,17 @@ class Validator {
     }
   }
 
-  static const FieldDef* FindField(const TypeDef& t, std::string_view name) {
-    for (const FieldDef& f : t.fields) {
-      if (f.name == name) return &f;
-    }
-    return nullptr;
-  }
-
-  static const InputValueDef* FindArg(const FieldDef& f, std::string_view name) {
-    for (const InputValueDef& a : f.args) {
-      if (a.name == name) return &a;
-    }
-    return nullptr;
-  }
-
-  static bool Implements(const TypeDef& t, std::string_view iface) {
-    return std::any_of(t.interfaces.begin(), t.interfaces.end(),
-                       [&](const NamedRef& r) { return r.name == iface; });
+  static std::string Pair(std::string_view sup, std::string_view sub) {
+    std::string key(sup);
+    key.push_back('\0');
+    key.append(sub);
+    return key;
   }
 
   // Whether the named type sub may stand where the abstract type sup is
   // expected: a member of the union or an implementation of the interface.
   bool IsPossibleType(const std::string& sup, const std::string& sub) const {
-    const TypeDef* a = s_.Find(sup);
-    const TypeDef* b = s_.Find(sub);
-    if (!a || !b) return false;
-    if (a->kind == TypeKind::kUnion) {
-      return b->kind == TypeKind::kObject &&
-             std::any_of(a->members.begin(), a->members.end(), [&](const NamedRef& m) { return m.name == sub; });
-    }
-    return a->kind == TypeKind::kInterface && b->kind != TypeKind::kUnion && Implements(*b, sup);
+    return possible_.count(Pair(sup, sub)) > 0;
   }
 
   // Covariant field types: sub may be stricter than sup.
@@ -319,7 +311,11 @@ class Validator {
   }
 
   void CheckInterfaces(const TypeDef& t) {
-    std::unordered_set<std::string> seen;
+    if (t.interfaces.empty()) return;
+    std::unordered_set<std::string_view> own;
+    for (const NamedRef& ref : t.interfaces) own.insert(ref.name);
+    const auto fields = ByName(t.fields);
+    std::unordered_set<std::string_view> seen;
     for (const NamedRef& ref : t.interfaces) {
       if (!CheckKnown(ref.name, ref.loc)) continue;
       const TypeDef& iface = *s_.Find(ref.name);
@@ -337,48 +333,83 @@ class Validator {
         continue;
       }
       for (const NamedRef& inherited : iface.interfaces) {
-        if (inherited.name != t.name && !Implements(t, inherited.name)) {
+        if (inherited.name != t.name && !own.count(inherited.name)) {
           Report(ref.loc, Q(t.name) + " must also implement " + Q(inherited.name) + " because " +
                               Q(iface.name) + " implements it");
+          break;
         }
       }
-      CheckImplementation(t, iface, ref.loc);
+      CheckImplementation(t, fields, iface, ref.loc);
     }
   }
 
-  void CheckImplementation(const TypeDef& t, const TypeDef& iface, Loc loc) {
+  template <class T>
+  static std::unordered_map<std::string_view, const T*> ByName(const std::vector<T>& items) {
+    std::unordered_map<std::string_view, const T*> out;
+    for (const T& item : items) out.emplace(item.name, &item);
+    return out;
+  }
+
+  // The arguments of a field by name, built once per field.
+  const std::unordered_map<std::string_view, const InputValueDef*>& ArgsOf(const FieldDef& f) {
+    auto [it, fresh] = field_args_.try_emplace(&f);
+    if (fresh) it->second = ByName(f.args);
+    return it->second;
+  }
+
+  // One problem per interface field is reported, which keeps the work
+  // bounded for hostile schemas with huge argument lists.
+  void CheckImplementation(const TypeDef& t, const std::unordered_map<std::string_view, const FieldDef*>& fields,
+                           const TypeDef& iface, Loc loc) {
     for (const FieldDef& want : iface.fields) {
       const std::string iface_field = iface.name + "." + want.name;
-      const FieldDef* have = FindField(t, want.name);
-      if (!have) {
+      const auto found = fields.find(want.name);
+      if (found == fields.end()) {
         Report(loc, Q(t.name) + " does not provide the field " + Q(iface_field) + " of the interface " +
                         Q(iface.name));
-        continue;
+        return;
       }
+      const FieldDef* have = found->second;
       const std::string own = t.name + "." + have->name;
       if (!IsSubType(have->type, want.type)) {
         Report(have->type.loc, "the field " + Q(own) + " has type " + TypeText(have->type) +
                                    ", which does not fit the type " + TypeText(want.type) +
                                    " of the interface field " + Q(iface_field));
+        return;
       }
-      for (const InputValueDef& arg : want.args) {
-        const InputValueDef* mine = FindArg(*have, arg.name);
-        if (!mine) {
-          Report(have->loc, "the field " + Q(own) + " lacks the argument " + Q(arg.name) +
-                                " of the interface field " + Q(iface_field));
-        } else if (!SameType(mine->type, arg.type)) {
-          Report(mine->type.loc, "the argument " + Q(own + "(" + arg.name + ":)") + " has type " +
-                                     TypeText(mine->type) + " but the interface field " + Q(iface_field) +
-                                     " declares it as " + TypeText(arg.type));
-        }
-      }
+      if (!CheckImplementedArgs(*have, want, own, iface_field)) return;
+      const auto& wanted = ArgsOf(want);
       for (const InputValueDef& arg : have->args) {
-        if (IsRequired(arg) && !FindArg(want, arg.name)) {
+        if (IsRequired(arg) && !wanted.count(arg.name)) {
           Report(arg.loc, "the field " + Q(own) + " has the required argument " + Q(arg.name) +
                               ", which the interface field " + Q(iface_field) + " lacks");
+          return;
         }
       }
     }
+  }
+
+  // Every argument of the interface field, with the same type; false after
+  // reporting the first that is not.
+  bool CheckImplementedArgs(const FieldDef& have, const FieldDef& want, const std::string& own,
+                            const std::string& iface_field) {
+    if (want.args.empty()) return true;
+    const auto& mine = ArgsOf(have);
+    for (const InputValueDef& arg : want.args) {
+      const auto found = mine.find(arg.name);
+      if (found == mine.end()) {
+        Report(have.loc, "the field " + Q(own) + " lacks the argument " + Q(arg.name) +
+                             " of the interface field " + Q(iface_field));
+        return false;
+      }
+      if (!SameType(found->second->type, arg.type)) {
+        Report(found->second->type.loc, "the argument " + Q(own + "(" + arg.name + ":)") + " has type " +
+                                            TypeText(found->second->type) + " but the interface field " +
+                                            Q(iface_field) + " declares it as " + TypeText(arg.type));
+        return false;
+      }
+    }
+    return true;
   }
 
   void CheckUnion(const TypeDef& t) {
@@ -461,7 +492,10 @@ class Validator {
           m = Mark::kOnPath;
           stack.push_back({target, 0});
         } else if (m == Mark::kOnPath) {
+          // One cycle is enough to explain the problem; reporting every
+          // one could take quadratic time on long chains.
           ReportCycle(stack, target);
+          return;
         }
       }
     }
@@ -471,21 +505,44 @@ class Validator {
   void ReportCycle(const Frames& stack, const TypeDef* target) {
     size_t from = 0;
     while (stack[from].type != target) ++from;
+    const size_t length = stack.size() - from;
+    const size_t shown = std::min<size_t>(length, 10);
     std::string path;
-    Loc loc;
-    for (size_t i = from; i < stack.size(); ++i) {
-      const InputValueDef& f = stack[i].type->input_fields[stack[i].next_field - 1];
-      if (i == from) loc = f.loc;
+    for (size_t i = from; i < from + shown; ++i) {
       if (!path.empty()) path += '.';
-      path += f.name;
+      path += stack[i].type->input_fields[stack[i].next_field - 1].name;
     }
+    if (shown < length) path += "... (" + std::to_string(length) + " fields)";
+    const Loc loc = stack[from].type->input_fields[stack[from].next_field - 1].loc;
     Report(loc, "the input object " + Q(target->name) +
                     " refers to itself through a chain of non-null fields (" + path +
                     "), so no value of it could ever be written");
   }
 
+  struct DirectiveIndex {
+    std::unordered_set<std::string> locations;
+    std::unordered_map<std::string_view, const InputValueDef*> args;
+    std::vector<const InputValueDef*> required;
+  };
+
+  const DirectiveIndex& IndexOf(const DirectiveDef& def) {
+    auto [it, fresh] = directive_index_.try_emplace(&def);
+    if (fresh) {
+      for (const NamedRef& l : def.locations) it->second.locations.insert(l.name);
+      it->second.args = ByName(def.args);
+      for (const InputValueDef& v : def.args) {
+        if (IsRequired(v)) it->second.required.push_back(&v);
+      }
+    }
+    return it->second;
+  }
+
   const Schema& s_;
   std::vector<Problem>& problems_;
+  // "interface or union \0 possible type" for every pair.
+  std::unordered_set<std::string> possible_;
+  std::unordered_map<const DirectiveDef*, DirectiveIndex> directive_index_;
+  std::unordered_map<const FieldDef*, std::unordered_map<std::string_view, const InputValueDef*>> field_args_;
 };
 
 }  // namespace
