@@ -4,6 +4,7 @@
 
 #include <re2/re2.h>
 
+#include "quarn/profile.h"
 #include "quarn/text.h"
 
 namespace quarn::graphql {
@@ -19,18 +20,8 @@ const RE2& SlugRE() {
   return kRE;
 }
 
-// The cleaning of table cells in every Columns table of the system: line
-// breaks flattened to spaces, "|" escaped, white space trimmed.
-std::string sanitizeCell(std::string_view s) {
-  std::string out = ReplaceAll(s, "\r\n", " ");
-  out = ReplaceAll(out, "\r", " ");
-  out = ReplaceAll(out, "\n", " ");
-  out = ReplaceAll(out, "|", "\\|");
-  return std::string(TrimSpace(out));
-}
-
 std::string row(std::string_view name, const TypeRef& type) {
-  return "| " + sanitizeCell(name) + " | " + sanitizeCell(TypeText(type)) + " | " +
+  return "| " + SanitizeCell(name) + " | " + SanitizeCell(TypeText(type)) + " | " +
          (type.NonNull() ? "yes" : "no") + " |\n";
 }
 
