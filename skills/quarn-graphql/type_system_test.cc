@@ -80,6 +80,10 @@ TEST(BuildSchema, HugeListsStayLinear) {
   for (size_t i = 0; i < n; ++i) args.append("a").append(std::to_string(i)).append(": Int! ");
   EXPECT_EQ(ErrorOf("directive @d(" + args + ") on FIELD_DEFINITION\ntype Query { a: Int @d }"),
             "t.graphql:2:21: the directive \"@d\" requires the argument \"a0\" of type Int!");
+  std::string locations;
+  for (size_t i = 0; i < n; ++i) locations.append(i % 2 ? " | ENUM" : " | SCALAR");
+  EXPECT_EQ(ErrorOf("directive @d on" + locations + "\ntype Query @d { a: Int }"),
+            "t.graphql:2:12: the directive \"@d\" cannot be used at OBJECT; it is allowed only at SCALAR and ENUM");
   std::string chain = "type Query { a(x: I0): Int }\n";
   for (size_t i = 0; i < n; ++i) {
     chain.append("input I").append(std::to_string(i)).append(" { next: I");

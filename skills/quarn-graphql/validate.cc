@@ -179,11 +179,16 @@ class Validator {
     return ok ? "" : expected();
   }
 
+  // "A, B and C", each location once however often the definition lists it.
   static std::string LocationList(const DirectiveDef& def) {
+    std::vector<std::string_view> names;
+    for (const NamedRef& l : def.locations) {
+      if (std::find(names.begin(), names.end(), l.name) == names.end()) names.push_back(l.name);
+    }
     std::string out;
-    for (size_t i = 0; i < def.locations.size(); ++i) {
-      if (i) out += i + 1 == def.locations.size() ? " and " : ", ";
-      out += def.locations[i].name;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i) out += i + 1 == names.size() ? " and " : ", ";
+      out += names[i];
     }
     return out;
   }
