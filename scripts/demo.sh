@@ -13,3 +13,7 @@ done
 demo_out=${DEMO_OUT:-$(dirname "$bin")/demo}
 echo "== quarn-csv produce examples/csv/shop -> $demo_out/csv-shop"
 "$bin/quarn-csv" produce -dir examples/csv/shop -out "$demo_out/csv-shop" -profile -sample 5
+
+# The linter's report on that bundle (coverage gates off, so the demo passes).
+echo "== quarn-lint lint -bundle $demo_out/csv-shop"
+"$bin/quarn-lint" lint -bundle "$demo_out/csv-shop"

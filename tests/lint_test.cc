@@ -188,5 +188,44 @@ TEST(ScanFailureTest, LinkedBundleIsNotDescended) {
   EXPECT_EQ(slash.out, Golden("lint/expected/clean.txt"));
 }
 
+// A bundle as quarn-csv writes it, linted before and after a person enriched
+// one of its concepts.
+TEST(ProducedBundleTest, LintBeforeAndAfterEnrichment) {
+  TempDir dir;
+  WriteText(dir.Sub("src/orders.csv"), "id,name,price\n1,Widget,2.5\n2,Gadget,3\n");
+  WriteText(dir.Sub("src/sales/customers.csv"), "id,city\n1,Paris\n");
+  const RunOptions in_dir{dir.path(), {}, {}};
+  const RunResult produced =
+      testing::Run("quarn-csv", {"produce", "-dir", "src", "-out", "bundle"}, in_dir);
+  ASSERT_EQ(produced.status, 0) << produced.err;
+
+  RunResult r = testing::Run("quarn-lint", {"lint", "-bundle", "bundle"}, in_dir);
+  EXPECT_EQ(r.out, Golden("lint/expected/produced.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+
+  const std::string path = dir.Sub("bundle/tables/orders.md");
+  std::string doc = ReadText(path);
+  const auto replace = [&doc](const std::string& from, const std::string& to) {
+    const size_t at = doc.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    doc.replace(at, from.size(), to);
+  };
+  replace("description: CSV file orders\n", "description: Orders placed by customers\n");
+  replace("| Name | Type |\n| --- | --- |\n| id | integer |\n",
+          "| Name | Type | Description |\n| --- | --- | --- |\n| id | integer | Order number |\n");
+  doc += "\nBought by [customers](sales/customers.md).\n";
+  WriteText(path, doc);
+
+  r = testing::Run("quarn-lint", {"lint", "-bundle", "bundle", "-min", "50", "-strict"}, in_dir);
+  EXPECT_EQ(r.out, Golden("lint/expected/enriched.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  r = testing::Run("quarn-viz", {"coverage", "-bundle", "bundle", "-min", "60", "-json"}, in_dir);
+  EXPECT_EQ(r.out, Golden("lint/expected/enriched.json"));
+  EXPECT_EQ(r.err, "coverage gate failed: 50.0% enriched < 60.0% required\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
 }  // namespace quarn::testing

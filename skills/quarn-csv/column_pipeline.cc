@@ -5,7 +5,8 @@
 namespace quarn::csv {
 namespace {
 
-constexpr size_t kBatchRows = 8192;
+// A batch holds about this many cells, however wide the table.
+constexpr size_t kBatchCells = size_t{1} << 16;
 constexpr size_t kMaxQueued = 6;  // batches in flight bound the memory
 
 }  // namespace
@@ -27,12 +28,12 @@ void ColumnPipeline::AddRow(const std::vector<std::string_view>& fields) {
   const size_t n = std::min(fields.size(), columns_);
   for (size_t i = 0; i < n; ++i) {
     b.bytes.append(fields[i]);
-    b.ends.push_back(static_cast<uint32_t>(b.bytes.size()));
+    b.ends.push_back(b.bytes.size());
   }
-  for (size_t i = n; i < columns_; ++i) b.ends.push_back(static_cast<uint32_t>(b.bytes.size()));
+  for (size_t i = n; i < columns_; ++i) b.ends.push_back(b.bytes.size());
   ++b.rows;
-  // Cell ends are 32-bit: hand over long before a batch could reach 4 GiB.
-  if (b.rows == kBatchRows || b.bytes.size() > (size_t{1} << 30)) Submit();
+  // A batch of long cells goes early, to keep the batches in flight small.
+  if (b.ends.size() >= kBatchCells || b.bytes.size() > (size_t{1} << 24)) Submit();
 }
 
 void ColumnPipeline::Submit() {
@@ -61,7 +62,7 @@ void ColumnPipeline::Work(size_t worker) {
     for (size_t c = worker; c < columns_ && status; c += stride) {
       for (size_t r = 0; r < batch->rows; ++r) {
         const size_t at = r * columns_ + c;
-        const uint32_t begin = at == 0 ? 0 : batch->ends[at - 1];
+        const size_t begin = at == 0 ? 0 : batch->ends[at - 1];
         cells[r] = bytes.substr(begin, batch->ends[at] - begin);
       }
       status = states_[c]->AddCells(cells.data(), cells.size());

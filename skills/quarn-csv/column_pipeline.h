@@ -38,7 +38,7 @@ class ColumnPipeline {
  private:
   struct Batch {
     std::string bytes;
-    std::vector<uint32_t> ends;  // rows × columns cell ends in bytes
+    std::vector<size_t> ends;  // rows × columns cell ends in bytes
     size_t rows = 0;
   };
   void Submit();

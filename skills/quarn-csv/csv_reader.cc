@@ -122,19 +122,20 @@ Result<bool> CsvReader::Next(std::vector<std::string_view>* fields) {
   int64_t pos_col = 1;
   while (true) {
     if (line.empty() || line[0] != '"') {
-      const size_t comma = line.find(',');
-      std::string_view field =
-          comma == std::string_view::npos ? line.substr(0, line.size() - LengthNL(line))
-                                          : line.substr(0, comma);
-      if (const size_t q = field.find('"'); q != std::string_view::npos) {
+      // Fields are short: one pass for the comma or a stray quote beats
+      // two library searches.
+      const size_t stop = line.size() - LengthNL(line);
+      size_t i = 0;
+      while (i < stop && line[i] != ',' && line[i] != '"') ++i;
+      if (i < stop && line[i] == '"') {
         return std::unexpected(
-            ParseError(record_line, num_line_, pos_col + static_cast<int64_t>(q), true));
+            ParseError(record_line, num_line_, pos_col + static_cast<int64_t>(i), true));
       }
-      record_.append(field);
+      record_.append(line.data(), i);
       ends_.push_back(record_.size());
-      if (comma == std::string_view::npos) break;
-      line.remove_prefix(comma + 1);
-      pos_col += static_cast<int64_t>(comma) + 1;
+      if (i == stop) break;
+      line.remove_prefix(i + 1);
+      pos_col += static_cast<int64_t>(i) + 1;
       continue;
     }
     // Quoted field: runs to the closing quote, across lines if need be.

@@ -84,6 +84,8 @@ class Scanner {
       for (const std::string& cell : row) bytes += cell.size() + 1;
     }
     const size_t rows = static_cast<size_t>(file_bytes_) / std::max<size_t>(bytes / head_rows.size(), 1);
+    constexpr size_t kMaxReserve = size_t{1} << 22;
+    size_t budget = size_t{1} << 24;
     for (size_t c = 0; c < states_.size(); ++c) {
       std::vector<std::string_view> cells;
       for (const auto& row : head_rows) {
@@ -95,7 +97,11 @@ class Scanner {
       const size_t n = cells.size(), repeats = n - distinct;
       if (n == 0 || distinct * 10 < n * 9) continue;
       const size_t estimate = repeats == 0 ? rows : n * n / (2 * repeats);
-      states_[c]->ReserveDistinct(std::min(rows, estimate));
+      // A guess must not cost more than growing would: capped per column
+      // and for the whole table.
+      const size_t reserve = std::min({rows, estimate, kMaxReserve, budget});
+      states_[c]->ReserveDistinct(reserve);
+      budget -= reserve;
     }
   }
 
