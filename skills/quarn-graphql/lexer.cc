@@ -1,5 +1,7 @@
 #include "lexer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -66,8 +68,6 @@ std::string TokenText(const Token& t) {
     case Tok::kName: return "name \"" + std::string(t.raw) + "\"";
     case Tok::kInt: return "integer " + std::string(t.raw);
     case Tok::kFloat: return "float " + std::string(t.raw);
-    case Tok::kString:
-    case Tok::kBlockString: return TokenKindText(t.kind);
     default: return TokenKindText(t.kind);
   }
 }
@@ -245,7 +245,6 @@ bool Lexer::ReadString(Token* token, SyntaxError* error) {
   const Loc start_loc = token->loc;
   ++pos_;
   std::string& out = token->value;
-  // A leading surrogate of a \u escape pair waiting for its trail.
   while (true) {
     if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r') {
       return Fail(error, start_loc, "unterminated string: the closing double quote is missing on this line");
