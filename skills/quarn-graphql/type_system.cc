@@ -23,13 +23,13 @@ std::string Q(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Gathers the prelude and the document into one schema: definitions by
 // name, extensions merged into what they extend, root types chosen. The
-// problems it meets (duplicates, extensions of nothing) are collected for
-// the caller together with those of validation.
+// problems it meets (duplicates, extensions of nothing) are noted like
+// those of validation.
 class Builder {
  public:
   explicit Builder(Schema* schema) : s_(*schema) {}
 
-  std::vector<Problem> problems;
+  std::optional<Problem> first_problem;
 
   void AddPrelude(Document doc) {
     for (TypeDef& t : doc.types) {
@@ -88,7 +88,7 @@ class Builder {
   }
 
  private:
-  void Report(Loc loc, std::string message) { problems.push_back({loc, std::move(message)}); }
+  void Report(Loc loc, std::string message) { NoteProblem(&first_problem, loc, std::move(message)); }
 
   void AddType(TypeDef t) {
     if (!user_types_.insert(t.name).second) {
@@ -195,14 +195,8 @@ Result<Schema> BuildSchema(std::string_view source, std::string_view source_name
   Builder builder(&schema);
   builder.AddPrelude(std::move(prelude));
   builder.AddDocument(std::move(doc));
-  ValidateSchema(schema, builder.roots, &builder.problems);
-  if (!builder.problems.empty()) {
-    const auto first = std::min_element(
-        builder.problems.begin(), builder.problems.end(), [](const Problem& a, const Problem& b) {
-          return std::pair(a.loc.line, a.loc.col) < std::pair(b.loc.line, b.loc.col);
-        });
-    return fail(first->loc, first->message);
-  }
+  ValidateSchema(schema, builder.roots, &builder.first_problem);
+  if (builder.first_problem) return fail(builder.first_problem->loc, builder.first_problem->message);
   builder.AddIntrospectionFields();
   return schema;
 }

@@ -23,15 +23,11 @@ bool HasDirective(const std::vector<Directive>& ds, std::string_view name) {
   return std::any_of(ds.begin(), ds.end(), [&](const Directive& d) { return d.name == name; });
 }
 
-std::string Article(TypeKind kind) { return KindWithArticle(kind); }
-
 class Validator {
  public:
-  Validator(const Schema& schema, std::vector<Problem>* problems) : s_(schema), problems_(*problems) {
+  Validator(const Schema& schema, std::optional<Problem>* first) : s_(schema), first_(*first) {
     for (const auto& [name, t] : s_.types) {
-      for (const NamedRef& i : t.interfaces) {
-        if (t.kind != TypeKind::kUnion) possible_.insert(Pair(i.name, name));
-      }
+      for (const NamedRef& i : t.interfaces) possible_.insert(Pair(i.name, name));
       for (const NamedRef& m : t.members) {
         const TypeDef* member = s_.Find(m.name);
         if (member && member->kind == TypeKind::kObject) possible_.insert(Pair(name, m.name));
@@ -51,7 +47,7 @@ class Validator {
   }
 
  private:
-  void Report(Loc loc, std::string message) { problems_.push_back({loc, std::move(message)}); }
+  void Report(Loc loc, std::string message) { NoteProblem(&first_, loc, std::move(message)); }
 
   void ReportReserved(Loc loc, const std::string& what, const std::string& name) {
     Report(loc, "the " + what + " name " + Q(name) +
@@ -61,7 +57,7 @@ class Validator {
   void CheckRoot(const std::string& operation, const TypeDef& t, Loc loc) {
     if (t.kind != TypeKind::kObject) {
       Report(loc, "the " + operation + " root type must be an object type, but " + Q(t.name) + " is " +
-                      Article(t.kind));
+                      KindWithArticle(t.kind));
     }
   }
 
@@ -199,7 +195,7 @@ class Validator {
     const TypeDef* t = s_.Find(ref.name);
     if (input && !IsInputKind(t->kind)) {
       Report(ref.loc, "the type of " + what + " must be an input type (a scalar, enum or input object), but " +
-                          Q(t->name) + " is " + Article(t->kind));
+                          Q(t->name) + " is " + KindWithArticle(t->kind));
     } else if (!input && !IsOutputKind(t->kind)) {
       Report(ref.loc, "the type of " + what + " must be an output type, but " + Q(t->name) +
                           " is an input object type");
@@ -326,7 +322,7 @@ class Validator {
       const TypeDef& iface = *s_.Find(ref.name);
       if (iface.kind != TypeKind::kInterface) {
         Report(ref.loc, Q(t.name) + " can implement only interfaces, but " + Q(iface.name) + " is " +
-                            Article(iface.kind));
+                            KindWithArticle(iface.kind));
         continue;
       }
       if (iface.name == t.name) {
@@ -429,7 +425,7 @@ class Validator {
       const TypeDef* member = s_.Find(m.name);
       if (member->kind != TypeKind::kObject) {
         Report(m.loc, "the union " + Q(t.name) + " can include only object types, but " + Q(m.name) +
-                          " is " + Article(member->kind));
+                          " is " + KindWithArticle(member->kind));
       }
     }
   }
@@ -543,7 +539,7 @@ class Validator {
   }
 
   const Schema& s_;
-  std::vector<Problem>& problems_;
+  std::optional<Problem>& first_;
   // "interface or union \0 possible type" for every pair.
   std::unordered_set<std::string> possible_;
   std::unordered_map<const DirectiveDef*, DirectiveIndex> directive_index_;
@@ -559,8 +555,13 @@ std::string KindWithArticle(TypeKind kind) {
   return std::string(an ? "an " : "a ") + KindWords(kind);
 }
 
-void ValidateSchema(const Schema& schema, const RootSyntax& roots, std::vector<Problem>* problems) {
-  Validator(schema, problems).Run(roots);
+void NoteProblem(std::optional<Problem>* first, Loc loc, std::string message) {
+  if (*first && std::pair((*first)->loc.line, (*first)->loc.col) <= std::pair(loc.line, loc.col)) return;
+  *first = Problem{loc, std::move(message)};
+}
+
+void ValidateSchema(const Schema& schema, const RootSyntax& roots, std::optional<Problem>* first) {
+  Validator(schema, first).Run(roots);
 }
 
 }  // namespace quarn::graphql

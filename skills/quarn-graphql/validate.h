@@ -5,6 +5,7 @@
 #ifndef QUARN_GRAPHQL_VALIDATE_H_
 #define QUARN_GRAPHQL_VALIDATE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ struct RootSyntax {
   std::vector<Directive> directives;         // likewise
 };
 
-// Appends every problem of the schema's own (not built-in) definitions.
-void ValidateSchema(const Schema& schema, const RootSyntax& roots, std::vector<Problem>* problems);
+// Only the problem earliest in the source is reported, so only that one is
+// kept in *first.
+void NoteProblem(std::optional<Problem>* first, Loc loc, std::string message);
+
+// Notes the problems of the schema's own (not built-in) definitions.
+void ValidateSchema(const Schema& schema, const RootSyntax& roots, std::optional<Problem>* first);
 
 // "an object type", "a union": the kind words with their article.
 std::string KindWithArticle(TypeKind kind);
