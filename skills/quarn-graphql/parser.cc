@@ -103,15 +103,16 @@ class Parser {
       if (described) return Fail(desc_loc, "an extension cannot have a description");
       if (!Advance()) return false;
       if (tok_.kind != Tok::kName) return Unexpected("the kind of definition to extend");
-      return Definition(doc, std::string(tok_.raw), /*extension=*/true, std::string());
+      return KeywordDefinition(doc, std::string(tok_.raw), /*extension=*/true, std::string());
     }
     if (word == "query" || word == "mutation" || word == "subscription" || word == "fragment") {
       return Fail(tok_.loc, "operations and fragments cannot appear in a schema; only type-system definitions can");
     }
-    return Definition(doc, std::string(word), /*extension=*/false, std::move(description));
+    return KeywordDefinition(doc, std::string(word), /*extension=*/false, std::move(description));
   }
 
-  bool Definition(Document* doc, const std::string& word, bool extension, std::string description) {
+  // The definition or extension that starts with word ("type", "enum", ...).
+  bool KeywordDefinition(Document* doc, const std::string& word, bool extension, std::string description) {
     const Loc loc = tok_.loc;
     if (word == "schema") return Schema(doc, extension, std::move(description), loc);
     if (word == "directive" && !extension) return DirectiveDefinition(doc, std::move(description), loc);
@@ -136,21 +137,10 @@ class Parser {
                        : Unexpected("a definition (schema, scalar, type, interface, union, enum, input or directive)");
     }
     if (!Advance() || !Name(&def.name, &def.loc)) return false;
-    bool has_body = false;
-    switch (def.kind) {
-      case TypeKind::kScalar:
-        break;
-      case TypeKind::kObject:
-      case TypeKind::kInterface:
-        if (!Interfaces(&def.interfaces)) return false;
-        has_body = !def.interfaces.empty();
-        break;
-      default:
-        break;
+    if ((def.kind == TypeKind::kObject || def.kind == TypeKind::kInterface) && !Interfaces(&def.interfaces)) {
+      return false;
     }
     if (!Directives(&def.directives)) return false;
-    has_body = has_body || !def.directives.empty();
-    size_t before = def.fields.size() + def.input_fields.size() + def.values.size() + def.members.size();
     switch (def.kind) {
       case TypeKind::kScalar:
         break;
@@ -168,8 +158,9 @@ class Parser {
         if (Peek(Tok::kBraceL) && !InputValues(Tok::kBraceL, Tok::kBraceR, &def.input_fields)) return false;
         break;
     }
-    size_t after = def.fields.size() + def.input_fields.size() + def.values.size() + def.members.size();
-    has_body = has_body || after > before;
+    // An extension must add something.
+    const bool has_body = !def.interfaces.empty() || !def.directives.empty() || !def.fields.empty() ||
+                          !def.input_fields.empty() || !def.values.empty() || !def.members.empty();
     if (extension && !has_body) {
       return Unexpected(def.kind == TypeKind::kScalar ? "directives in the scalar extension"
                                                       : "something to add in the extension");
