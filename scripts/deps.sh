@@ -10,6 +10,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmongoc-dev libbson-dev python3-mockupdb
+  cmark-gfm
 )
 
 missing=()
