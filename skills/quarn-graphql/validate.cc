@@ -132,7 +132,7 @@ class Validator {
           continue;
         }
         // The values of the standard directives take effect in the schema
-        // (deprecation reasons, scalar specification URLs), so they must
+        // (deprecation reasons, the URLs of @specifiedBy), so they must
         // fit their types; those of a schema's own directives are left to
         // whatever reads them, as servers do.
         if (!def.builtin) continue;
