@@ -3,8 +3,8 @@
 # next to graphql-js parsing and validating the same file. Usage:
 #   bench/graphql/run.sh <bin-dir>
 # The bundles go to a fresh directory under $TMPDIR (default /tmp); a new
-# bundle costs one synced write per concept and per log entry, so the
-# file system there shows in the first figure.
+# bundle costs one file write per concept and one rewrite of log.md per
+# entry, so the file system there shows in the first figure.
 set -euo pipefail
 bin=$(cd "${1:?usage: run.sh <bin-dir>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
