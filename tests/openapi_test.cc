@@ -130,9 +130,10 @@ TEST(OpenApiProduceTest, WritesWholeBundles) {
     // A second run over the same spec writes nothing but index.md, again
     // with the same text.
     const std::map<std::string, std::string> before = ReadTree(out);
+    const std::string first = r.out;
     r = OpenApi({"produce", "-spec", spec, "-out", out});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.find("Produced concept doc:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, Replace(first, "Produced concept doc: ", "Unchanged, preserved: "));
     EXPECT_EQ(ReadTree(out), before);
   }
 }
