@@ -246,6 +246,7 @@ class Loader {
     }
     for (const auto& [key, value] : node.items()) {
       if (names) {
+        if (key.starts_with("x-")) continue;  // an extension beside the names
         tokens.push_back(key);
         if (auto s = CheckReferences(value, tokens); !s) return s;
         tokens.pop_back();
@@ -319,7 +320,7 @@ class Loader {
     if (!*paths) return {};
     for (const auto& [path, node] : (*paths)->items()) {
       const std::string where = Member("#/paths", path);
-      if (node.is_null()) continue;
+      if (node.is_null() || path.starts_with("x-")) continue;  // extensions are no paths
       auto item = Follow(node, where);
       if (!item) return std::unexpected(item.error());
       if (!(*item)->is_object()) {
@@ -373,7 +374,7 @@ class Loader {
       std::map<std::string, ResponseRef> out;
       for (const auto& [code, resp] : responses->items()) {
         const std::string rat = Member(at, code);
-        if (resp.is_null()) continue;
+        if (resp.is_null() || code.starts_with("x-")) continue;
         ResponseRef ref;
         ref.ref = RefText(resp);
         auto target = Follow(resp, rat);

@@ -169,6 +169,14 @@ TEST(LoadOpenApi3Test, ExampleValuesAndExtensionsAreData) {
   EXPECT_EQ(a->properties.at("example").value, a);
 }
 
+TEST(LoadOpenApi3Test, ExtensionsBesidePathsAndResponsesAreNoEntries) {
+  auto doc = Load(R"({"paths": {"x-internal": true, "x-meta": {"$ref": "nowhere.yaml"},
+    "/a": {"get": {"responses": {"200": {"description": "ok"}, "x-note": "text"}}}}})");
+  ASSERT_TRUE(doc) << doc.error().message;
+  ASSERT_EQ(doc->paths.size(), 1u);
+  EXPECT_EQ(doc->paths.at("/a").operations.at("GET").responses->size(), 1u);
+}
+
 TEST(LoadOpenApi3Test, LongReferenceChainIsRefused) {
   json doc;
   for (int i = 0; i < 100; ++i) {

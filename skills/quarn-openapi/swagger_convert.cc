@@ -205,6 +205,7 @@ class Converter {
     if (*paths) {
       json out_paths = json::object();
       for (const auto& [path, item] : (*paths)->items()) {
+        if (path.starts_with("x-")) continue;  // extensions are no paths
         auto converted = ConvertPathItem(item, Member("#/paths", path));
         if (!converted) return std::unexpected(converted.error());
         out_paths[path] = std::move(*converted);
@@ -311,6 +312,7 @@ class Converter {
     if (*responses) {
       json out_responses = json::object();
       for (const auto& [code, response] : (*responses)->items()) {
+        if (code.starts_with("x-")) continue;
         auto r = ConvertResponse(response, *produces, Member(Member(where, "responses"), code));
         if (!r) return std::unexpected(r.error());
         out_responses[code] = std::move(*r);

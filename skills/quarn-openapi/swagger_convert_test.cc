@@ -124,6 +124,14 @@ TEST(ConvertSwagger2Test, ConvertsWhatTheConceptsRead) {
   ASSERT_TRUE(doc) << doc.error().message;
 }
 
+TEST(ConvertSwagger2Test, ExtensionsBesidePathsAndResponsesAreNoEntries) {
+  auto converted = convertSwagger2(json::parse(R"({"swagger": "2.0", "paths": {
+    "x-internal": true,
+    "/a": {"get": {"responses": {"x-note": "text", "200": {"description": "ok"}}}}}})"));
+  ASSERT_TRUE(converted) << converted.error().message;
+  EXPECT_EQ(converted->dump(), R"({"openapi":"3.0.3","paths":{"/a":{"get":{"responses":{"200":{"description":"ok"}}}}}})");
+}
+
 TEST(ConvertSwagger2Test, RefusesMembersOfTheWrongKind) {
   struct Case {
     const char* doc;
