@@ -152,13 +152,19 @@ class Loader {
  public:
   explicit Loader(const json& root) : root_(root) {}
 
+  // Every reference of the document resolves, wherever it stands, except
+  // inside example values and extensions, which hold data.
+  Status CheckAllReferences() {
+    std::vector<std::string_view> tokens;
+    return CheckReferences(root_, tokens);
+  }
+
   Result<Document> Load() {
     if (root_.is_null()) return Fail("the document is empty");
     if (!root_.is_object()) {
       return Fail(std::string("the document must be a JSON object, not ") + root_.type_name());
     }
-    std::vector<std::string_view> tokens;
-    if (auto s = CheckReferences(root_, tokens); !s) return std::unexpected(s.error());
+    if (auto s = CheckAllReferences(); !s) return std::unexpected(s.error());
     if (auto s = LoadInfo(); !s) return std::unexpected(s.error());
     if (auto s = LoadComponents(); !s) return std::unexpected(s.error());
     if (auto s = LoadPaths(); !s) return std::unexpected(s.error());
@@ -225,8 +231,6 @@ class Loader {
     return cur;
   }
 
-  // Every reference of the document resolves, wherever it stands, except
-  // inside example values and extensions, which hold data.
   // Keys of a member map are names (of schemas, properties, media types),
   // never keywords.
   Status CheckReferences(const json& node, std::vector<std::string_view>& tokens,
@@ -586,6 +590,8 @@ bool isSwagger2(const json& doc) {
 
 Result<Document> loadOpenApi3(const json& doc) { return Loader(doc).Load(); }
 
+Status checkReferences(const json& doc) { return Loader(doc).CheckAllReferences(); }
+
 Result<Document> loadSpec(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -600,6 +606,9 @@ Result<Document> loadSpec(const std::string& path) {
   bytes->clear();
   bytes->shrink_to_fit();
   if (isSwagger2(*tree)) {
+    // Checked before conversion, so that errors name the references as
+    // the document writes them ("#/definitions/Pet").
+    if (auto s = checkReferences(*tree); !s) return std::unexpected(s.error());
     auto converted = convertSwagger2(*tree);
     if (!converted) return std::unexpected(converted.error());
     *tree = json();

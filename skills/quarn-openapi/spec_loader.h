@@ -37,6 +37,10 @@ bool isSwagger2(const nlohmann::json& doc);
 // The OpenAPI 3 model of a JSON tree, every reference resolved.
 Result<Document> loadOpenApi3(const nlohmann::json& doc);
 
+// Whether every reference inside the document resolves (example values and
+// extensions aside), and none points to another file or runs in a circle.
+Status checkReferences(const nlohmann::json& doc);
+
 }  // namespace quarn::openapi
 
 #endif  // QUARN_OPENAPI_SPEC_LOADER_H_

@@ -293,6 +293,28 @@ TEST(LoadSpecTest, JsonErrorsAndLimits) {
   EXPECT_EQ(doc.error().message, "open /nonexistent/spec.json: no such file or directory");
 }
 
+TEST(LoadSpecTest, SwaggerReferenceErrorsNameTheDocumentsOwnPointers) {
+  struct Case {
+    const char* doc;
+    std::string error;
+  } cases[] = {
+      {R"({"swagger": "2.0", "definitions": {"A": {"properties": {"b": {"$ref": "#/definitions/B"}}}}})",
+       "#/definitions/A/properties/b: cannot resolve reference \"#/definitions/B\": no member \"B\""},
+      {R"({"swagger": "2.0", "paths": {"/a": {"get": {"parameters": [{"$ref": "#/parameters/gone"}]}}}})",
+       "#/paths/~1a/get/parameters/0: cannot resolve reference \"#/parameters/gone\": no member "
+       "\"parameters\""},
+      {R"({"swagger": "2.0", "paths": {"/a": {"get": {"responses": {"200": {"$ref": "other.json#/x"}}}}}})",
+       "#/paths/~1a/get/responses/200: reference \"other.json#/x\" points to another file; only "
+       "references inside the document (beginning with \"#\") are allowed"},
+  };
+  for (const Case& c : cases) {
+    SpecFile spec(c.doc, "swagger.json");
+    auto doc = loadSpec(spec.path());
+    ASSERT_FALSE(doc) << c.doc;
+    EXPECT_EQ(doc.error().message, c.error);
+  }
+}
+
 TEST(LoadSpecTest, SwaggerNumberGoesToTheOpenApi3Loader) {
   SpecFile spec(R"({"swagger": 2.0, "definitions": {"Pet": {}}, "components": {"schemas": {"X": {}}}})",
                 "s.json");
