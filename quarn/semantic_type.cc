@@ -58,28 +58,12 @@ bool MayBeIsoTime(std::string_view v) {
          v[4] == '-';
 }
 
-// The expressions see a byte that is not valid UTF-8 as one U+FFFD
-// character, as they see it in valid text; compiled expressions would
-// refuse to match such a byte at all.
-std::string ValidForMatching(std::string_view v) {
-  std::string out;
-  out.reserve(v.size() + 8);
-  for (size_t i = 0; i < v.size();) {
-    const DecodedRune d = DecodeRune(v, i);
-    if (d.valid) {
-      out.append(v.substr(i, d.width));
-    } else {
-      AppendUtf8(out, kRuneError);
-    }
-    i += d.width;
-  }
-  return out;
-}
-
+// A compiled expression refuses to match a byte that is not valid UTF-8;
+// seen as U+FFFD it is one character like any other.
 bool IsEmail(std::string_view v) {
   if (v.find('@') == std::string_view::npos) return false;
   if (IsValidUtf8(v)) return RE2::PartialMatch(v, reEmail());
-  return RE2::PartialMatch(ValidForMatching(v), reEmail());
+  return RE2::PartialMatch(ReplaceInvalidUtf8(v), reEmail());
 }
 
 }  // namespace
