@@ -23,7 +23,9 @@ Result<std::string> ReadFile(const std::string& path);
 // the same directory, which is then renamed over the target, so readers and
 // crashes never see a partial file. A symbolic link is followed to its
 // target; an existing file keeps its permission bits, a new one gets
-// 0644 less the umask. The directory must exist.
+// 0644 less the umask. The directory must exist. A file that may not be
+// written is refused ("open ...: permission denied"); in a directory that
+// takes no new entries an existing file is rewritten in place.
 Status WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Removes a file; a missing file is an error with ENOENT.
