@@ -22,7 +22,7 @@ step quarn-graphql produce -schema examples/graphql/schema.graphql -out "$demo_o
 
 bundles=("$demo_out/graphql-library")
 if [[ -d examples/openapi ]]; then
-  spec=$(ls examples/openapi/*.{yaml,yml,json} 2>/dev/null | head -n 1)
+  spec=$(ls examples/openapi/*.{yaml,yml,json} 2>/dev/null | head -n 1 || true)
   step quarn-openapi produce -spec "$spec" -out "$demo_out/openapi-api"
   "$bin/quarn-openapi" produce -spec "$spec" -out "$demo_out/openapi-api"
   bundles+=("$demo_out/openapi-api")
