@@ -110,6 +110,25 @@ TEST(AddCrossLinksTest, FirstLinkWinsItsLabel) {
   EXPECT_EQ(Crosslinks(m), (std::vector<std::string>{"a>b [references] first"}));
 }
 
+TEST(AddCrossLinksTest, HeadingsAndLinkTextsLowerCaseBeyondAscii) {
+  // The Kelvin sign lower-cases to "k" and the capital I with dot above to
+  // "i"; other letters outside ASCII match nothing.
+  Model m = ModelOf({
+      {"a",
+       "## JO\u0130NS\n[j](b.md)\n"
+       "## Overview\n[F\u212A](c.md) FK on c_id\n"
+       "## S\u00C9E ALSO\n[s](b.md)\n"},
+      {"b", ""},
+      {"c", ""},
+  });
+  addCrossLinks(m);
+  EXPECT_EQ(Crosslinks(m), (std::vector<std::string>{
+                               "a>b [] ",
+                               "a>b [joins-with] ",
+                               "a>c [references] c_id",
+                           }));
+}
+
 TEST(AddCrossLinksTest, NoLinksGivesContainmentDegrees) {
   Model m = ModelOf({{"a", "text"}, {"d/b", "text"}, {"d/c", "text"}});
   addCrossLinks(m);

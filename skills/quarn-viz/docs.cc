@@ -113,7 +113,7 @@ Table readTable(std::string_view section) {
     std::vector<std::string> cells = splitTableRow(line);
     if (!t.found) {
       t.found = true;
-      for (size_t i = 0; i < cells.size(); ++i) t.header[ToLowerAscii(cells[i])] = i;
+      for (size_t i = 0; i < cells.size(); ++i) t.header[lowerForMatch(cells[i])] = i;
       continue;
     }
     t.rows.push_back(std::move(cells));
@@ -121,7 +121,11 @@ Table readTable(std::string_view section) {
   return t;
 }
 
-bool equalsYes(std::string_view s) { return ToLowerAscii(s) == "yes"; }
+// "yes" in any letter case; the long s (U+017F) is a case form of "s".
+bool equalsYes(std::string_view s) {
+  if (s.size() == 3) return ToLowerAscii(s) == "yes";
+  return s.size() == 4 && ToLowerAscii(s.substr(0, 2)) == "ye" && s.substr(2) == "\xc5\xbf";
+}
 
 int64_t readCount(std::string_view s) {
   auto v = ParseDecimalInt(s);

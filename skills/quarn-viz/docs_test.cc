@@ -40,6 +40,19 @@ TEST(ParseColumnsTest, Table) {
   EXPECT_FALSE(cols[0].fk);
 }
 
+TEST(ParseColumnsTest, LetterCaseBeyondAscii) {
+  // Header cells lower-case the Kelvin sign to "k"; "yes" matches its long-s
+  // spelling, which is a case form of "s".
+  std::vector<Column> cols = parseColumns(
+      "## Columns\n| Name | Primary \u212Aey | Nullable |\n| a | YE\u017F | ye\u017F |\n"
+      "| b | Y\u00C9S | yess |\n");
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_TRUE(cols[0].pk);
+  EXPECT_TRUE(cols[0].nullable);
+  EXPECT_FALSE(cols[1].pk);
+  EXPECT_FALSE(cols[1].nullable);
+}
+
 TEST(ParseColumnsTest, UnusableTables) {
   EXPECT_TRUE(parseColumns("no section").empty());
   EXPECT_TRUE(parseColumns("## Columns\n| Field | Kind |\n| id | int |\n").empty());
