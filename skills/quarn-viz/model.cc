@@ -135,14 +135,16 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
         const std::string base = lastElement(e.rel_path);
         if (base == "index.md" || base == "log.md") {
           if (e.rel_path == "index.md") {
-            if (Result<ConceptDoc> doc = ReadConceptDoc(e.path); doc) {
+            if (Result<ConceptDoc> doc = ReadConceptDoc(JoinPath(bundle_dir, e.rel_path)); doc) {
               std::string heading = firstHeading(doc->body);
               if (!heading.empty()) root_title = std::move(heading);
             }
           }
           return WalkAction::kContinue;
         }
-        Result<ConceptDoc> doc = ReadConceptDoc(e.path);
+        // The path is joined and cleaned, so that a read error names it the
+        // way the platform's path joining writes it ("b/x.md" for "./b/").
+        Result<ConceptDoc> doc = ReadConceptDoc(JoinPath(bundle_dir, e.rel_path));
         if (!doc) {
           if (warn) warn("quarn-viz: skipping " + e.rel_path + ": " + doc.error().message + "\n");
           return WalkAction::kContinue;

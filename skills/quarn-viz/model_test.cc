@@ -130,6 +130,7 @@ TEST_F(BuildModelTest, WalksFilesAndWarnsAboutUnreadableOnes) {
   Write("notes/log.md", "---\ntype: e\n---\n");
   Write("bad/x.md", "no frontmatter\n");
   Write(".hidden/y.md", "---\ntype: f\n---\n");
+  std::filesystem::create_symlink("nowhere.md", dir_ + "/dangling.md");
   std::vector<std::string> warnings;
   Result<Model> m = BuildModel(dir_ + "/", [&](const std::string& w) { warnings.push_back(w); });
   ASSERT_TRUE(m) << m.error().message;
@@ -141,7 +142,9 @@ TEST_F(BuildModelTest, WalksFilesAndWarnsAboutUnreadableOnes) {
   EXPECT_EQ(m->root_title, std::filesystem::path(dir_).filename().string());
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "quarn-viz: skipping bad/x.md: invalid QUARN concept file format: missing "
-                          "frontmatter boundaries\n"}));
+                          "frontmatter boundaries\n",
+                          "quarn-viz: skipping dangling.md: open " + dir_ +
+                              "/dangling.md: no such file or directory\n"}));
 }
 
 TEST_F(BuildModelTest, RootTitleFromIndexHeading) {
