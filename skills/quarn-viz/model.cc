@@ -1,5 +1,7 @@
 #include "model.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <utility>
 
@@ -127,6 +129,13 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
   std::string root_title = BaseName(bundle_dir);
   std::vector<std::pair<std::string, ConceptDoc>> concepts;
   const std::time_t now = std::time(nullptr);
+
+  // Symbolic links are not followed into directories, the bundle path's own
+  // included: a bundle given as a link (without a trailing "/") holds nothing.
+  struct stat st {};
+  if (::lstat(bundle_dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return assembleModel(std::move(root_title), std::move(concepts), now);
+  }
 
   Status walked = WalkTree(
       bundle_dir,

@@ -155,6 +155,23 @@ TEST_F(BuildModelTest, RootTitleFromIndexHeading) {
   EXPECT_EQ(m->nodes.back().title, "Sales Catalog");
 }
 
+TEST_F(BuildModelTest, BundleGivenAsLinkIsNotEntered) {
+  Write("real/index.md", "---\nquarn_version: \"1\"\n---\n# Real\n");
+  Write("real/a.md", "---\ntype: t\n---\n");
+  std::filesystem::create_symlink("real", dir_ + "/link");
+  Result<Model> linked = BuildModel(dir_ + "/link", nullptr);
+  ASSERT_TRUE(linked) << linked.error().message;
+  ASSERT_EQ(linked->nodes.size(), 1u);
+  EXPECT_EQ(linked->nodes[0].id, "__root__");
+  EXPECT_EQ(linked->root_title, "link");
+  EXPECT_TRUE(linked->edges.empty());
+  // With a trailing "/" the path names the directory itself.
+  Result<Model> entered = BuildModel(dir_ + "/link/", nullptr);
+  ASSERT_TRUE(entered);
+  EXPECT_EQ(entered->nodes.size(), 2u);
+  EXPECT_EQ(entered->root_title, "Real");
+}
+
 TEST_F(BuildModelTest, MissingBundleIsAnError) {
   Result<Model> m = BuildModel(dir_ + "/nope", nullptr);
   ASSERT_FALSE(m);
