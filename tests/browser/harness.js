@@ -80,8 +80,10 @@ function fileUrl(file, hash = "") {
 }
 
 // Opens a viewer page and records every uncaught page error in page.errors.
-async function openViewer(context, url) {
+// An init script runs in the page before the page's own scripts.
+async function openViewer(context, url, init) {
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   page.errors = [];
   page.on("pageerror", (err) => page.errors.push(String(err)));
   await page.goto(url);
