@@ -9,6 +9,7 @@ packages=(
   libyaml-dev libre2-dev libssl-dev nlohmann-json3-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  chromium
 )
 
 missing=()
