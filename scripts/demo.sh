@@ -8,3 +8,12 @@ for tool in csv mongodb openapi graphql lint viz; do
   echo "== quarn-$tool $("$bin/quarn-$tool" version)"
   "$bin/quarn-$tool" schema
 done
+
+# A bundle of the example shop's CSV files, with profiles and samples.
+demo_out=${DEMO_OUT:-$(dirname "$bin")/demo}
+echo "== quarn-csv produce examples/csv/shop -> $demo_out/csv-shop"
+"$bin/quarn-csv" produce -dir examples/csv/shop -out "$demo_out/csv-shop" -profile -sample 5
+
+# The linter's report on that bundle (coverage gates off, so the demo passes).
+echo "== quarn-lint lint -bundle $demo_out/csv-shop"
+"$bin/quarn-lint" lint -bundle "$demo_out/csv-shop"

@@ -9,7 +9,4 @@ namespace quarn::viz {
 // ---- Render ----
 int Render(const RenderOptions&) { quarn::Fatal("render is not built yet"); }
 
-// ---- Coverage ----
-int Coverage(const CoverageOptions&) { quarn::Fatal("coverage is not built yet"); }
-
 }  // namespace quarn::viz

@@ -1,0 +1,106 @@
+#include "quarn/emission.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "quarn/change_log.h"
+#include "quarn/fileio.h"
+#include "quarn/merge.h"
+
+namespace quarn {
+namespace {
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return tm;
+}
+
+std::string ZoneSuffix(const std::tm& tm) {
+  long off = tm.tm_gmtoff;
+  if (off == 0) return "Z";
+  const char sign = off < 0 ? '-' : '+';
+  if (off < 0) off = -off;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, off / 3600, (off / 60) % 60);
+  return buf;
+}
+
+// A concept path comes from source names (files, collections, schema
+// names): it must stay inside the bundle.
+bool EscapesBundle(std::string_view concept_path) {
+  if (concept_path.starts_with('/')) return true;
+  const std::string clean = CleanPath(concept_path);
+  return clean == ".." || clean.starts_with("../");
+}
+
+}  // namespace
+
+RunClock RunClock::Now() {
+  RunClock clock;
+  std::tm tm = LocalNow();
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  clock.timestamp = std::string(buf) + ZoneSuffix(tm);
+  tm = LocalNow();
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  clock.date = buf;
+  return clock;
+}
+
+ConceptDoc MakeFreshDoc(std::string type, std::string title, std::string description,
+                        std::string resource, std::vector<std::string> tags,
+                        std::string timestamp, std::string body) {
+  ConceptDoc doc;
+  doc.frontmatter.type = std::move(type);
+  doc.frontmatter.title = std::move(title);
+  doc.frontmatter.description = std::move(description);
+  doc.frontmatter.resource = std::move(resource);
+  doc.frontmatter.tags = std::move(tags);
+  doc.frontmatter.timestamp = std::move(timestamp);
+  doc.body = std::move(body);
+  return doc;
+}
+
+Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
+                               const RunClock& clock) {
+  if (EscapesBundle(concept_.path)) {
+    return Fail("Refusing to write concept outside the output directory: " + concept_.path);
+  }
+  EmitResult result;
+  result.target = JoinPath(out_dir, concept_.path);
+  if (Status s = MakeDirs(DirName(result.target)); !s) {
+    return Fail("Failed to create concept subdirectories: " + s.error().message);
+  }
+  std::optional<ConceptDoc> existing;
+  if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
+  MergeResult merged = MergeConcept(existing, concept_.doc);
+  if (!merged.changed) return result;
+  if (Status s = WriteConceptDoc(result.target, merged.doc); !s) {
+    return Fail("Failed to write concept doc for " + concept_.message_key + ": " +
+                s.error().message);
+  }
+  const bool update = existing.has_value();
+  const std::string message = std::string(update ? "Structure changed for" : "Established") +
+                              " [" + concept_.title + "](/" + concept_.path + ").";
+  if (Status s = AppendLogEntry(out_dir, clock.date, update ? "Update" : "Creation", message); !s) {
+    return Fail("Failed to append log entry: " + s.error().message);
+  }
+  result.written = true;
+  return result;
+}
+
+Status WriteBundleIndex(const std::string& out_dir, std::string_view head,
+                        const std::vector<FreshConcept>& concepts) {
+  ConceptDoc index;
+  index.frontmatter.quarn_version = "0.1";
+  index.body = std::string(head);
+  for (const FreshConcept& c : concepts) index.body += c.index_line;
+  if (Status s = WriteConceptDoc(JoinPath(out_dir, "index.md"), index); !s) {
+    return Fail("Failed to write index.md: " + s.error().message);
+  }
+  return {};
+}
+
+}  // namespace quarn

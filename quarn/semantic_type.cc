@@ -1,0 +1,105 @@
+#include "quarn/semantic_type.h"
+
+#include <re2/re2.h>
+
+#include "quarn/text.h"
+
+namespace quarn {
+namespace {
+
+const RE2& reEmail() {
+  static const RE2 re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
+  return re;
+}
+const RE2& reUUID() {
+  static const RE2 re(
+      R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)");
+  return re;
+}
+const RE2& reISOTime() {
+  static const RE2 re(
+      R"(^\d{4}-\d{2}-\d{2}([ T]\d{2}:\d{2}(:\d{2})?(\.\d+)?(Z|[+-]\d{2}:?\d{2})?)?$)");
+  return re;
+}
+const RE2& reMonetary() {
+  static const RE2 re(R"(^[\$€£¥]\s?-?\d[\d,]*(\.\d{2})?$|^-?\d[\d,]*\.\d{2}$)");
+  return re;
+}
+
+// Compiled at program start, only read afterwards.
+[[maybe_unused]] const bool kPatternsReady = (reEmail(), reUUID(), reISOTime(), reMonetary(), true);
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool InBooleanSet(std::string_view v) {
+  if (v.size() > 5) return false;
+  const std::string lower = ToLowerAscii(v);
+  static constexpr std::string_view booleanSet[] = {"true", "false", "0", "1", "t",
+                                                    "f",    "yes",   "no", "y", "n"};
+  for (std::string_view w : booleanSet) {
+    if (lower == w) return true;
+  }
+  return false;
+}
+
+// Cheap necessary conditions keep the expressions off values that cannot
+// match; the expressions alone decide.
+bool MayBeMonetary(std::string_view v) {
+  const unsigned char c = static_cast<unsigned char>(v[0]);
+  if (c == '$' || c == 0xE2 || c == 0xC2) return true;
+  const size_t n = v.size();
+  return (c == '-' || IsDigit(v[0])) && n >= 4 && v[n - 3] == '.' && IsDigit(v[n - 2]) &&
+         IsDigit(v[n - 1]);
+}
+
+bool MayBeIsoTime(std::string_view v) {
+  return v.size() >= 10 && IsDigit(v[0]) && IsDigit(v[1]) && IsDigit(v[2]) && IsDigit(v[3]) &&
+         v[4] == '-';
+}
+
+}  // namespace
+
+uint8_t SemanticTests(std::string_view v) {
+  if (v.empty()) return 0;
+  uint8_t tests = 0;
+  if (v.find('@') != std::string_view::npos && RE2::PartialMatch(v, reEmail())) tests |= kSemEmail;
+  if (v.size() == 36 && RE2::PartialMatch(v, reUUID())) tests |= kSemUuid;
+  if (MayBeIsoTime(v) && RE2::PartialMatch(v, reISOTime())) tests |= kSemIsoTime;
+  if (MayBeMonetary(v) && RE2::PartialMatch(v, reMonetary())) tests |= kSemMonetary;
+  if (InBooleanSet(v)) tests |= kSemBoolean;
+  return tests;
+}
+
+void SemanticTally::Add(uint8_t tests, int64_t count) {
+  kept_ += count;
+  for (int i = 0; i < 5; ++i) {
+    if (tests & (1u << i)) passed_[i] += count;
+  }
+}
+
+void SemanticTally::Merge(const SemanticTally& other) {
+  kept_ += other.kept_;
+  for (int i = 0; i < 5; ++i) passed_[i] += other.passed_[i];
+}
+
+std::string SemanticTally::Result() const {
+  if (kept_ == 0) return "";
+  static constexpr const char* kNames[] = {"email", "uuid", "iso-timestamp", "monetary",
+                                           "boolean"};
+  const double threshold = 0.9 * static_cast<double>(kept_);
+  for (int i = 0; i < 5; ++i) {
+    if (static_cast<double>(passed_[i]) >= threshold) return kNames[i];
+  }
+  return "";
+}
+
+std::string DetectSemanticType(const std::vector<std::string>& samples) {
+  SemanticTally tally;
+  for (const std::string& s : samples) {
+    std::string_view v = TrimSpace(s);
+    if (!v.empty()) tally.AddValue(v);
+  }
+  return tally.Result();
+}
+
+}  // namespace quarn

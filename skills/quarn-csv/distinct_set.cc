@@ -1,0 +1,170 @@
+#include "distinct_set.h"
+
+#include <cstring>
+#include <functional>
+
+namespace quarn::csv {
+namespace {
+
+constexpr uint64_t kMaxOffset = (uint64_t{1} << 33) - 64;
+
+uint8_t HintOf(uint64_t h) { return static_cast<uint8_t>((h >> 56) | 1); }
+
+}  // namespace
+
+uint64_t DistinctSet::Hash(std::string_view text) {
+  const uint64_t h = std::hash<std::string_view>{}(text);
+  return (h ^ (h >> 31)) * 0x9E3779B97F4A7C15ull;
+}
+
+DistinctSet::DistinctSet() : groups_(new Group[1]()), group_mask_(0) {}
+
+void DistinctSet::Prefetch(uint64_t hash) const {
+  __builtin_prefetch(&groups_[hash & group_mask_]);
+}
+
+// Entry layout: the length as a little-endian base-128 number, the tag
+// byte, the text; padded to an even size and never crossing a block.
+std::string_view DistinctSet::Decode(const char* p, uint8_t** tag) {
+  size_t len = 0;
+  int shift = 0;
+  while (true) {
+    const uint8_t b = static_cast<uint8_t>(*p++);
+    len |= static_cast<size_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+    shift += 7;
+  }
+  *tag = reinterpret_cast<uint8_t*>(const_cast<char*>(p));
+  return std::string_view(p + 1, len);
+}
+
+uint64_t DistinctSet::Append(std::string_view text) {
+  char head[11];
+  size_t head_len = 0;
+  size_t len = text.size();
+  do {
+    uint8_t b = len & 0x7F;
+    len >>= 7;
+    if (len) b |= 0x80;
+    head[head_len++] = static_cast<char>(b);
+  } while (len);
+  head[head_len++] = 0;  // tag
+  const size_t need = (head_len + text.size() + 1) & ~size_t{1};
+  const size_t in_block = used_ & (kBlock - 1);
+  if (blocks_.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
+    // A fresh chunk, several 1 MiB offsets long for a huge text.
+    if (!block_ends_.empty()) block_ends_.back() = used_;
+    used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
+    const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
+    owned_.push_back(std::make_unique_for_overwrite<char[]>(nblocks << kBlockBits));
+    for (size_t i = 0; i < nblocks; ++i) blocks_.push_back(owned_.back().get() + (i << kBlockBits));
+    block_ends_.push_back(0);
+  }
+  const uint64_t offset = used_;
+  char* p = blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
+  std::memcpy(p, head, head_len);
+  std::memcpy(p + head_len, text.data(), text.size());
+  used_ += need;
+  block_ends_.back() = used_;
+  return offset;
+}
+
+template <class Fn>
+void DistinctSet::ForEach(Fn&& fn) const {
+  uint64_t offset = 0;
+  for (size_t chunk = 0; chunk < owned_.size(); ++chunk) {
+    const uint64_t end = block_ends_[chunk];
+    while (offset < end) {
+      uint8_t* tag;
+      std::string_view text = Decode(At(offset), &tag);
+      fn(text, offset);
+      const size_t head = static_cast<size_t>(reinterpret_cast<const char*>(tag) - At(offset)) + 1;
+      offset += (head + text.size() + 1) & ~size_t{1};
+    }
+    offset = (end + kBlock - 1) & ~uint64_t{kBlock - 1};
+  }
+}
+
+void DistinctSet::Place(uint64_t hash, uint32_t slot) {
+  size_t g = hash & group_mask_;
+  while (true) {
+    Group& group = groups_[g];
+    for (int i = 0; i < kGroupSlots; ++i) {
+      if (group.slots[i] == 0) {
+        group.slots[i] = slot;
+        group.hints[i] = HintOf(hash);
+        return;
+      }
+    }
+    g = (g + 1) & group_mask_;
+  }
+}
+
+void DistinctSet::Grow() {
+  const size_t groups = (group_mask_ + 1) * 2;
+  groups_.reset(new Group[groups]());
+  group_mask_ = groups - 1;
+  // Rehash in arena order: the arena streams through the cache, and the
+  // target groups are fetched a few entries ahead.
+  constexpr size_t kAhead = 16;
+  uint64_t hashes[kAhead];
+  uint32_t slots[kAhead];
+  size_t pending = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < pending; ++i) Place(hashes[i], slots[i]);
+    pending = 0;
+  };
+  ForEach([&](std::string_view text, uint64_t offset) {
+    const uint64_t h = Hash(text);
+    Prefetch(h);
+    hashes[pending] = h;
+    slots[pending] = static_cast<uint32_t>(offset / 2 + 1);
+    if (++pending == kAhead) flush();
+  });
+  flush();
+}
+
+void DistinctSet::Reserve(size_t n) {
+  if (size_ != 0) return;
+  size_t groups = 1;
+  while (groups * kGroupSlots * 5 < n * 6) groups *= 2;
+  if (groups <= group_mask_ + 1) return;
+  groups_.reset(new Group[groups]());
+  group_mask_ = groups - 1;
+}
+
+DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
+  const uint8_t hint = HintOf(hash);
+  size_t g = hash & group_mask_;
+  while (true) {
+    Group& group = groups_[g];
+    for (int i = 0; i < kGroupSlots; ++i) {
+      const uint32_t slot = group.slots[i];
+      if (slot == 0) {
+        if (used_ + text.size() + 64 > kMaxOffset) return {nullptr, false};
+        const uint64_t offset = Append(text);
+        group.slots[i] = static_cast<uint32_t>(offset / 2 + 1);
+        group.hints[i] = hint;
+        ++size_;
+        uint8_t* tag;
+        Decode(At(offset), &tag);
+        // Groups fill to five in six of their slots before the table doubles.
+        if (static_cast<size_t>(size_) * 6 > (group_mask_ + 1) * kGroupSlots * 5) Grow();
+        return {tag, true};
+      }
+      if (group.hints[i] == hint) {
+        uint8_t* tag;
+        if (Decode(At(static_cast<uint64_t>(slot - 1) * 2), &tag) == text) return {tag, false};
+      }
+    }
+    g = (g + 1) & group_mask_;
+  }
+}
+
+std::vector<std::string_view> DistinctSet::Texts() const {
+  std::vector<std::string_view> out;
+  ForEach([&](std::string_view text, uint64_t) { out.push_back(text); });
+  return out;
+}
+
+}  // namespace quarn::csv

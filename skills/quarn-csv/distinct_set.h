@@ -1,0 +1,70 @@
+// A compact set of distinct cell texts. Millions of values must fit in a
+// fraction of the file they come from, so each entry is its bytes, a
+// length and one byte of caller data in an arena, found through a table of
+// 32-bit arena offsets kept in cache-line groups with a hash byte per slot.
+#ifndef QUARN_CSV_DISTINCT_SET_H_
+#define QUARN_CSV_DISTINCT_SET_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace quarn::csv {
+
+class DistinctSet {
+ public:
+  DistinctSet();
+
+  static uint64_t Hash(std::string_view text);
+  // Brings the group of a hash into the cache ahead of an Insert.
+  void Prefetch(uint64_t hash) const;
+
+  struct Entry {
+    uint8_t* tag;   // caller data of the entry, 0 for a new one
+    bool inserted;  // false when the text was already there
+  };
+  // hash must be Hash(text). Fails (tag null) only when the arena outgrows
+  // its 8 GiB of offsets.
+  Entry Insert(std::string_view text, uint64_t hash);
+  Entry Insert(std::string_view text) { return Insert(text, Hash(text)); }
+
+  // Sizes the table for about n entries up front, sparing the rehashes of
+  // growing to it.
+  void Reserve(size_t n);
+
+  int64_t size() const { return size_; }
+  // Every entry's text, in insertion order.
+  std::vector<std::string_view> Texts() const;
+
+ private:
+  static constexpr size_t kBlockBits = 20;
+  static constexpr size_t kBlock = size_t{1} << kBlockBits;
+  static constexpr int kGroupSlots = 12;
+  struct alignas(64) Group {
+    uint8_t hints[kGroupSlots];
+    uint32_t slots[kGroupSlots];  // arena offset / 2 + 1, 0 when empty
+  };
+
+  const char* At(uint64_t offset) const {
+    return blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
+  }
+  static std::string_view Decode(const char* p, uint8_t** tag);
+  uint64_t Append(std::string_view text);
+  void Place(uint64_t hash, uint32_t slot);
+  void Grow();
+  template <class Fn>
+  void ForEach(Fn&& fn) const;
+
+  std::unique_ptr<Group[]> groups_;
+  size_t group_mask_ = 0;
+  std::vector<std::unique_ptr<char[]>> owned_;
+  std::vector<char*> blocks_;         // one per 1 MiB of offsets
+  std::vector<uint64_t> block_ends_;  // arena offset where each owned chunk's entries end
+  uint64_t used_ = 0;                 // next free arena offset
+  int64_t size_ = 0;
+};
+
+}  // namespace quarn::csv
+
+#endif  // QUARN_CSV_DISTINCT_SET_H_
