@@ -5,7 +5,7 @@ BUILD   ?= build
 SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize demo bench clean
+.PHONY: all deps build test test-sanitize demo bench screenshot clean
 
 all: build
 
@@ -29,6 +29,10 @@ demo: build
 
 bench: build
 	@if ls bench/*/run.sh >/dev/null 2>&1; then for b in bench/*/run.sh; do $$b $(BUILD)/bin || exit 1; done; else echo "no benchmarks yet"; fi
+
+# The viewer's picture in the README, from the demo bundle.
+screenshot: build
+	@scripts/screenshot.sh $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
