@@ -42,14 +42,19 @@ var bodyCache = new Map();
 var selectedId = null;
 var keyboardMark = -1;
 var traceMode = false;
-var traceStart = null;
+var traceStartId = null;
 var erMode = false;
 var clusterMode = false;
 var coverageOverlay = false;
 var expandedDirs = new Set();
 var applyingState = false;
 var currentLayout = null;
-var pendingLayout = null;
+var layoutTicket = 0;
+var readerLoad = null;
+
+// Above this many nodes fcose runs in its draft quality: the full quality
+// takes minutes on such graphs, and the page cannot react while it runs.
+var LARGE_GRAPH_NODES = 1500;
 
 // The first page node of each id is the one the graph shows.
 var nodeById = new Map();
@@ -326,15 +331,13 @@ function layoutOptions(name) {
   }
   if (name === "breadthfirst" && hasRoot) options.roots = cy.getElementById("__root__");
   if (name === "dagre") options.rankDir = "TB";
+  if (name === "fcose" && cy.nodes().length > LARGE_GRAPH_NODES) options.quality = "draft";
   return options;
 }
 
 function runLayout(name) {
   if (!cy) return;
-  if (pendingLayout !== null) {
-    clearTimeout(pendingLayout);
-    pendingLayout = null;
-  }
+  layoutTicket += 1;
   if (currentLayout) currentLayout.stop();
   try {
     currentLayout = cy.layout(layoutOptions(name));
@@ -346,15 +349,19 @@ function runLayout(name) {
   }
 }
 
-// The first layout waits for the navigator and reader to be ready, so that a
-// large graph being laid out does not hold them up.
+// Start-up layouts wait until the navigator is listed and the body that the
+// reader is loading has arrived (a layout keeps the page busy until it has
+// computed its positions). A later layout request replaces a waiting one.
 function scheduleLayout(name) {
   if (!cy) return;
-  if (pendingLayout !== null) clearTimeout(pendingLayout);
-  pendingLayout = setTimeout(function () {
-    pendingLayout = null;
-    runLayout(name);
-  }, 0);
+  layoutTicket += 1;
+  var ticket = layoutTicket;
+  var runIfCurrent = function () {
+    setTimeout(function () {
+      if (ticket === layoutTicket) runLayout(name);
+    }, 0);
+  };
+  Promise.resolve(readerLoad).then(runIfCurrent, runIfCurrent);
 }
 
 function selectedLayout() {
@@ -437,10 +444,12 @@ function applySpotlight() {
   if (!cy || selectedId === null) return;
   var center = cy.getElementById(selectedId);
   if (center.empty()) return;
-  cy.elements().removeClass("dim traced");
   var kept = center;
   for (var i = 0; i < hopCount(); i++) kept = kept.closedNeighborhood();
-  cy.nodes().not(kept.nodes()).addClass("dim");
+  cy.batch(function () {
+    cy.elements().removeClass("dim traced");
+    cy.nodes().not(kept.nodes()).addClass("dim");
+  });
 }
 
 function setTraceButton(text, isActive) {
@@ -451,24 +460,25 @@ function setTraceButton(text, isActive) {
 
 function startTrace() {
   traceMode = true;
-  traceStart = null;
+  traceStartId = null;
   setTraceButton("Trace: pick A", true);
 }
 
 function handleTraceTap(node) {
-  if (traceStart === null) {
-    traceStart = node;
+  var start = traceStartId === null ? cy.collection() : cy.getElementById(traceStartId);
+  if (start.empty()) {
+    traceStartId = node.id();
     setTraceButton("Trace: pick B", true);
     return;
   }
-  var path = cy.elements().dijkstra({ root: traceStart, directed: false }).pathTo(node);
+  var path = cy.elements().dijkstra({ root: start, directed: false }).pathTo(node);
   cy.batch(function () {
     cy.elements().removeClass("traced");
     cy.nodes().addClass("dim");
     path.addClass("traced").removeClass("dim");
   });
   traceMode = false;
-  traceStart = null;
+  traceStartId = null;
   setTraceButton("Trace", false);
 }
 
@@ -702,7 +712,6 @@ function renderTree() {
     entry.setAttribute("role", "option");
     if (n.description) entry.title = n.description;
     if (n.id === selectedId) entry.classList.add("selected");
-    entry.addEventListener("click", function () { select(n.id); });
     entries.appendChild(entry);
   });
   tree.replaceChildren(entries);
@@ -806,7 +815,7 @@ function fillReader(id) {
   var fragment = own(manifest, id);
   if (typeof fragment !== "string" || fragment === "") return showDoc(id, doc);
   showDoc(id, doc, undefined, "Loading\u2026");
-  loadFragment(fragment).then(function (html) {
+  readerLoad = loadFragment(fragment).then(function (html) {
     bodyCache.set(id, html);
     if (selectedId === id) showDoc(id, doc, html);
   }, function () {
@@ -1055,6 +1064,10 @@ function wireNavigator() {
   buildFilters();
   byId("search").addEventListener("input", applyFilter);
   byId("search").addEventListener("keydown", onSearchKey);
+  byId("tree").addEventListener("click", function (event) {
+    var entry = event.target.closest("li[data-id]");
+    if (entry) select(entry.getAttribute("data-id"));
+  });
   renderTree();
   window.addEventListener("hashchange", function () { applyState(readHash()); });
   applyState(readHash());
@@ -1065,8 +1078,9 @@ var cy = buildGraph();
 window.cy = cy;
 if (cy) {
   styleGraph();
-  scheduleLayout(selectedLayout());
   addLegend();
 }
 wireControls();
 wireNavigator();
+// The permalink may already have asked for its own layout.
+if (layoutTicket === 0) scheduleLayout(selectedLayout());
