@@ -295,6 +295,52 @@ describe("graph view", { ...SUITE, skip: renderMissing() }, () => {
     assert.deepEqual(hidden, ["nav:true", "graph:false", "reader:true"]);
   });
 
+  it("runs every layout of the select, and cose for an unknown one", TIMEOUT, async () => {
+    await fresh();
+    const layouts = await page.$$eval("#layout option", (os) => os.map((o) => o.value));
+    assert.deepEqual(layouts, ["fcose", "cola", "dagre", "breadthfirst", "concentric", "circle", "grid"]);
+    for (const name of layouts) {
+      const ran = await page.evaluate((n) => {
+        runLayout(n);
+        return currentLayout.options.name;
+      }, name);
+      assert.equal(ran, name);
+    }
+    const warnings = [];
+    const fallback = await context.newPage();
+    fallback.on("console", (msg) => warnings.push(msg.text()));
+    await fallback.goto(fileUrl(pageFile, "#l=bogus"));
+    await fallback.waitForFunction(() => typeof currentLayout !== "undefined" && currentLayout !== null);
+    assert.equal(await fallback.evaluate(() => currentLayout.options.name), "cose");
+    assert.ok(warnings.some((w) => w.includes("layout bogus failed")));
+    await fallback.close();
+  });
+
+  it("nine types: the palette starts over at the ninth", TIMEOUT, async () => {
+    const palette = await openViewer(context, fileUrl(render("palette")));
+    const fills = await palette.evaluate(() => cy.nodes('[kind = "concept"]').map((n) => n.style("background-color")));
+    assert.deepEqual(fills, ["rgb(79,134,198)", "rgb(63,174,107)", "rgb(198,134,79)", "rgb(155,89,182)",
+      "rgb(224,85,110)", "rgb(26,188,156)", "rgb(224,142,63)", "rgb(127,140,141)", "rgb(79,134,198)"]);
+    assert.deepEqual(palette.errors, []);
+    await palette.close();
+  });
+
+  it("a bundle without concepts: the root alone, the structure box alone", TIMEOUT, async () => {
+    const empty = await openViewer(context, fileUrl(render("empty")));
+    await empty.focus("#graph");
+    await empty.keyboard.press("Enter");
+    const seen = await empty.evaluate(() => ({
+      nodes: cy.nodes().map((n) => n.id() + ":" + n.width()),
+      edges: cy.edges().length,
+      legend: [...document.querySelectorAll("#legend input")].map((i) => i.id),
+      entries: document.querySelectorAll("#tree li").length,
+      reader: document.getElementById("reader").textContent,
+    }));
+    assert.deepEqual(seen, { nodes: ["__root__:14"], edges: 0, legend: ["show-cont"], entries: 0, reader: "Select a concept." });
+    assert.deepEqual(empty.errors, []);
+    await empty.close();
+  });
+
   it("arrow keys and Enter on the graph pane walk the neighbourhood", TIMEOUT, async () => {
     await fresh();
     const selected = () => page.evaluate(() => cy.nodes(".selected").map((n) => n.id()));
