@@ -317,8 +317,19 @@ function graphStyles() {
   ], coverageStyles(), diffStyles());
 }
 
+// On large graphs labels too small to read are not drawn, which is most of
+// the cost of drawing such a graph zoomed out.
+function largeGraphStyles() {
+  if (nodes.length <= LARGE_GRAPH_NODES) return [];
+  return [{ selector: "node, edge", style: { "min-zoomed-font-size": 8 } }];
+}
+
+function fullStyle() {
+  return graphStyles().concat(largeGraphStyles());
+}
+
 function styleGraph() {
-  if (cy) cy.style(graphStyles());
+  if (cy) cy.style(fullStyle());
 }
 
 // ---------------------------------------------------------------- layouts
@@ -1027,8 +1038,12 @@ function buildGraph() {
   return cytoscape({
     container: byId("graph"),
     elements: baseElements(),
+    style: fullStyle(),
     minZoom: 0.1,
-    maxZoom: 4
+    maxZoom: 4,
+    // Large graphs pan and zoom from a cached picture of the graph.
+    textureOnViewport: nodes.length > LARGE_GRAPH_NODES,
+    hideEdgesOnViewport: nodes.length > LARGE_GRAPH_NODES
   });
 }
 
@@ -1076,10 +1091,7 @@ function wireNavigator() {
 applyTheme(initialTheme());
 var cy = buildGraph();
 window.cy = cy;
-if (cy) {
-  styleGraph();
-  addLegend();
-}
+if (cy) addLegend();
 wireControls();
 wireNavigator();
 // The permalink may already have asked for its own layout.
