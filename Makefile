@@ -5,7 +5,7 @@ BUILD   ?= build
 SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize demo bench screenshot clean
+.PHONY: all deps build test test-sanitize demo bench vendor screenshot clean
 
 all: build
 
@@ -29,6 +29,9 @@ demo: build
 
 bench: build
 	@if ls bench/*/run.sh >/dev/null 2>&1; then for b in bench/*/run.sh; do $$b $(BUILD)/bin || exit 1; done; else echo "no benchmarks yet"; fi
+
+vendor:
+	@scripts/vendor.sh
 
 # The viewer's picture in the README, from the demo bundle.
 screenshot: build

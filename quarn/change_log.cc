@@ -13,27 +13,41 @@ std::string AddLogEntry(std::string_view content, std::string_view date,
   const std::string day_heading = "## " + std::string(date);
   if (IsBlank(content)) return "# Change Log\n\n" + day_heading + "\n\n" + entry + "\n";
 
-  const std::string text = ReplaceAll(content, "\r\n", "\n");
-  std::vector<std::string> lines;
-  for (std::string_view line : Split(text, "\n")) lines.emplace_back(line);
-
-  // Only the newest day, the first day heading, can take today's entry.
-  size_t first_day = 0;
-  while (first_day < lines.size() && TrimSpace(lines[first_day]).substr(0, 3) != "## ") {
-    ++first_day;
+  // Work on the text directly rather than on a list of lines: producers add
+  // one entry per concept, so the log is rewritten thousands of times a run.
+  std::string text = ReplaceAll(content, "\r\n", "\n");
+  size_t line_start = 0;
+  bool found = false;
+  while (line_start <= text.size()) {
+    size_t line_end = text.find('\n', line_start);
+    if (line_end == std::string::npos) line_end = text.size();
+    std::string_view line(text.data() + line_start, line_end - line_start);
+    if (TrimSpace(line).starts_with("## ")) {
+      found = true;
+      if (TrimSpace(line) == day_heading) {
+        // Newest day is today: the entry goes first under its heading, after
+        // the blank line that follows it when there is one.
+        size_t at = line_end;  // position of the LF ending the heading
+        if (at < text.size()) {
+          size_t next_end = text.find('\n', at + 1);
+          if (next_end == std::string::npos) next_end = text.size();
+          if (IsBlank(std::string_view(text).substr(at + 1, next_end - at - 1))) at = next_end;
+        }
+        text.insert(at, "\n" + entry);
+      } else {
+        text.insert(line_start, day_heading + "\n\n" + entry + "\n\n");
+      }
+      break;
+    }
+    line_start = line_end + 1;
   }
-  if (first_day < lines.size() && TrimSpace(lines[first_day]) == day_heading) {
-    size_t at = first_day + 1;
-    if (at < lines.size() && IsBlank(lines[at])) ++at;
-    lines.insert(lines.begin() + at, entry);
-  } else {
-    lines.insert(lines.begin() + first_day, {day_heading, "", entry, ""});
+  if (!found) {
+    text += "\n" + day_heading + "\n\n" + entry + "\n";
   }
 
-  std::string out = Join(lines, "\n");
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  out += '\n';
-  return out;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  text += '\n';
+  return text;
 }
 
 Status AppendLogEntry(const std::string& bundle_dir, std::string_view date,

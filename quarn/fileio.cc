@@ -120,7 +120,6 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
   };
   if (Status s = WriteAll(fd, data, path); !s) return fail(s.error());
   if (::fchmod(fd, mode) != 0) return fail(SysError("chmod", path, errno));
-  if (::fdatasync(fd) != 0) return fail(SysError("sync", path, errno));
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());

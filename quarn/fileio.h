@@ -20,8 +20,10 @@ bool IsNotExist(const Error& e);
 Result<std::string> ReadFile(const std::string& path);
 
 // Replaces the file's content whole: the data goes to a temporary file in
-// the same directory, which is then renamed over the target, so readers and
-// crashes never see a partial file. A symbolic link is followed to its
+// the same directory, which is then renamed over the target, so readers, a
+// killed process or a full disk never leave a partial file. There is no
+// fsync: a producer writes thousands of files per run, and the rename
+// already keeps the old content until the new one is complete. A symbolic link is followed to its
 // target; an existing file keeps its permission bits, a new one gets
 // 0644 less the umask. The directory must exist.
 Status WriteFileAtomic(const std::string& path, std::string_view data);

@@ -17,3 +17,10 @@ echo "== quarn-csv produce examples/csv/shop -> $demo_out/csv-shop"
 # The linter's report on that bundle (coverage gates off, so the demo passes).
 echo "== quarn-lint lint -bundle $demo_out/csv-shop"
 "$bin/quarn-lint" lint -bundle "$demo_out/csv-shop"
+
+# The example bundle rendered as one page, written beside the build.
+mkdir -p "$demo_out"
+page="$(cd "$demo_out" && pwd)/catalog.html"
+echo "== quarn-viz render examples/bundle"
+"$bin/quarn-viz" render -bundle examples/bundle -out "$page"
+echo "Page: $page"

@@ -9,6 +9,8 @@ packages=(
   libyaml-dev libre2-dev libssl-dev nlohmann-json3-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libmongoc-dev libbson-dev python3-mockupdb
+  cmark-gfm
   chromium
 )
 

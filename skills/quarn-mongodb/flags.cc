@@ -1,25 +1,16 @@
 // Command-line front ends of produce and ingest: flag sets, the connection
 // string from -uri or MONGODB_URI, required values, and the hand-over to
 // the commands.
-#include <cstdlib>
-
 #include "options.h"
 #include "quarn/cli.h"
 #include "quarn/flags.h"
+#include "uri.h"
 
 namespace quarn::mongodb {
 
 namespace {
 
 constexpr char kUriHelp[] = "MongoDB connection URI (or MONGODB_URI env)";
-
-// The -uri value when given, else MONGODB_URI (empty when unset); neither is
-// trimmed.
-std::string resolveURI(const std::string& flag_value) {
-  if (!flag_value.empty()) return flag_value;
-  const char* env = std::getenv("MONGODB_URI");
-  return env != nullptr ? env : "";
-}
 
 }  // namespace
 

@@ -1,0 +1,428 @@
+#include "lexer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "quarn/utf8.h"
+
+namespace quarn::graphql {
+namespace {
+
+bool IsNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameContinue(char c) { return IsNameStart(c) || IsDigit(c); }
+
+std::string CharName(char32_t r) {
+  char buf[32];
+  if (r >= 0x20 && r < 0x7F) {
+    std::snprintf(buf, sizeof buf, "\"%c\"", static_cast<char>(r));
+  } else {
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(r));
+  }
+  return buf;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsSurrogate(uint32_t v) { return v >= 0xD800 && v <= 0xDFFF; }
+
+}  // namespace
+
+std::string TokenKindText(Tok kind) {
+  switch (kind) {
+    case Tok::kEof: return "end of file";
+    case Tok::kBang: return "\"!\"";
+    case Tok::kDollar: return "\"$\"";
+    case Tok::kAmp: return "\"&\"";
+    case Tok::kParenL: return "\"(\"";
+    case Tok::kParenR: return "\")\"";
+    case Tok::kSpread: return "\"...\"";
+    case Tok::kColon: return "\":\"";
+    case Tok::kEquals: return "\"=\"";
+    case Tok::kAt: return "\"@\"";
+    case Tok::kBracketL: return "\"[\"";
+    case Tok::kBracketR: return "\"]\"";
+    case Tok::kBraceL: return "\"{\"";
+    case Tok::kPipe: return "\"|\"";
+    case Tok::kBraceR: return "\"}\"";
+    case Tok::kName: return "a name";
+    case Tok::kInt: return "an integer";
+    case Tok::kFloat: return "a float";
+    case Tok::kString: return "a string";
+    case Tok::kBlockString: return "a block string";
+  }
+  return "a token";
+}
+
+std::string TokenText(const Token& t) {
+  switch (t.kind) {
+    case Tok::kName: return "name \"" + std::string(t.raw) + "\"";
+    case Tok::kInt: return "integer " + std::string(t.raw);
+    case Tok::kFloat: return "float " + std::string(t.raw);
+    default: return TokenKindText(t.kind);
+  }
+}
+
+Lexer::Lexer(std::string_view source) : src_(source) {}
+
+bool Lexer::Fail(SyntaxError* error, Loc loc, std::string message) {
+  error->loc = loc;
+  error->message = std::move(message);
+  return false;
+}
+
+void Lexer::NewLine(size_t next_pos) {
+  ++line_;
+  line_start_ = next_pos;
+  extra_bytes_ = 0;
+}
+
+bool Lexer::AdvanceChar(char32_t* rune) {
+  const unsigned char c = static_cast<unsigned char>(src_[pos_]);
+  if (c < 0x80) {
+    *rune = c;
+    ++pos_;
+    return true;
+  }
+  const DecodedRune d = DecodeRune(src_, pos_);
+  if (!d.valid) return false;
+  *rune = d.rune;
+  pos_ += d.width;
+  extra_bytes_ += static_cast<int>(d.width) - 1;
+  return true;
+}
+
+void Lexer::SkipIgnored() {
+  while (pos_ < src_.size()) {
+    const char c = src_[pos_];
+    if (c == ' ' || c == '\t' || c == ',') {
+      ++pos_;
+    } else if (c == '\n') {
+      NewLine(++pos_);
+    } else if (c == '\r') {
+      ++pos_;
+      if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
+      NewLine(pos_);
+    } else if (src_.substr(pos_, 3) == "\xEF\xBB\xBF") {
+      pos_ += 3;
+      extra_bytes_ += 2;
+    } else if (c == '#') {
+      // A comment runs to the end of the line; invalid UTF-8 inside it is
+      // left for the token reader to report.
+      ++pos_;
+      while (pos_ < src_.size() && src_[pos_] != '\n' && src_[pos_] != '\r') {
+        const size_t before = pos_;
+        const int extra_before = extra_bytes_;
+        char32_t r;
+        if (!AdvanceChar(&r)) {
+          pos_ = before;
+          extra_bytes_ = extra_before;
+          return;
+        }
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+bool Lexer::Next(Token* token, SyntaxError* error) {
+  SkipIgnored();
+  token->value.clear();
+  token->loc = Here();
+  const size_t start = pos_;
+  if (pos_ >= src_.size()) {
+    token->kind = Tok::kEof;
+    token->raw = {};
+    return true;
+  }
+  const char c = src_[pos_];
+  auto punct = [&](Tok kind, size_t width) {
+    token->kind = kind;
+    token->raw = src_.substr(start, width);
+    pos_ += width;
+    return true;
+  };
+  switch (c) {
+    case '!': return punct(Tok::kBang, 1);
+    case '$': return punct(Tok::kDollar, 1);
+    case '&': return punct(Tok::kAmp, 1);
+    case '(': return punct(Tok::kParenL, 1);
+    case ')': return punct(Tok::kParenR, 1);
+    case ':': return punct(Tok::kColon, 1);
+    case '=': return punct(Tok::kEquals, 1);
+    case '@': return punct(Tok::kAt, 1);
+    case '[': return punct(Tok::kBracketL, 1);
+    case ']': return punct(Tok::kBracketR, 1);
+    case '{': return punct(Tok::kBraceL, 1);
+    case '|': return punct(Tok::kPipe, 1);
+    case '}': return punct(Tok::kBraceR, 1);
+    case '.':
+      if (src_.substr(pos_, 3) == "...") return punct(Tok::kSpread, 3);
+      return Fail(error, token->loc, "unexpected \".\"; did you mean \"...\"?");
+    case '"':
+      if (src_.substr(pos_, 3) == "\"\"\"") return ReadBlockString(token, error);
+      return ReadString(token, error);
+    default:
+      break;
+  }
+  if (IsNameStart(c)) {
+    while (pos_ < src_.size() && IsNameContinue(src_[pos_])) ++pos_;
+    token->kind = Tok::kName;
+    token->raw = src_.substr(start, pos_ - start);
+    return true;
+  }
+  if (c == '-' || IsDigit(c)) return ReadNumber(token, error);
+  const DecodedRune d = DecodeRune(src_, pos_);
+  if (!d.valid) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return Fail(error, token->loc, buf);
+  }
+  if (c == '\'') {
+    return Fail(error, token->loc, "unexpected single quote; strings use double quotes");
+  }
+  return Fail(error, token->loc, "unexpected character " + CharName(d.rune));
+}
+
+bool Lexer::ReadNumber(Token* token, SyntaxError* error) {
+  const size_t start = pos_;
+  bool is_float = false;
+  auto digits = [&]() -> bool {
+    if (pos_ >= src_.size() || !IsDigit(src_[pos_])) return false;
+    while (pos_ < src_.size() && IsDigit(src_[pos_])) ++pos_;
+    return true;
+  };
+  auto bad = [&](const char* want) {
+    std::string got = pos_ < src_.size() ? CharName(static_cast<unsigned char>(src_[pos_]))
+                                         : "end of file";
+    if (pos_ < src_.size() && static_cast<unsigned char>(src_[pos_]) >= 0x80) {
+      const DecodedRune d = DecodeRune(src_, pos_);
+      got = d.valid ? CharName(d.rune) : "an invalid UTF-8 byte";
+    }
+    return Fail(error, Here(), std::string("invalid number: expected ") + want + " but found " + got);
+  };
+  if (src_[pos_] == '-') ++pos_;
+  if (pos_ < src_.size() && src_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < src_.size() && IsDigit(src_[pos_])) {
+      return Fail(error, Here(), "invalid number: a number must not start with the digit 0 followed by another digit");
+    }
+  } else if (!digits()) {
+    return bad("a digit");
+  }
+  if (pos_ < src_.size() && src_[pos_] == '.') {
+    is_float = true;
+    ++pos_;
+    if (!digits()) return bad("a digit after the decimal point");
+  }
+  if (pos_ < src_.size() && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
+    is_float = true;
+    ++pos_;
+    if (pos_ < src_.size() && (src_[pos_] == '+' || src_[pos_] == '-')) ++pos_;
+    if (!digits()) return bad("a digit in the exponent");
+  }
+  if (pos_ < src_.size() && (src_[pos_] == '.' || IsNameStart(src_[pos_]))) {
+    return bad("a digit or the end of the number");
+  }
+  token->kind = is_float ? Tok::kFloat : Tok::kInt;
+  token->raw = src_.substr(start, pos_ - start);
+  return true;
+}
+
+bool Lexer::ReadString(Token* token, SyntaxError* error) {
+  const size_t start = pos_;
+  const Loc start_loc = token->loc;
+  ++pos_;
+  std::string& out = token->value;
+  while (true) {
+    if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r') {
+      return Fail(error, start_loc, "unterminated string: the closing double quote is missing on this line");
+    }
+    const char c = src_[pos_];
+    if (c == '"') {
+      ++pos_;
+      break;
+    }
+    if (c == '\\') {
+      const Loc esc_loc = Here();
+      ++pos_;
+      if (pos_ >= src_.size()) continue;  // reported as unterminated above
+      const char e = src_[pos_++];
+      switch (e) {
+        case '"': out += '"'; continue;
+        case '\\': out += '\\'; continue;
+        case '/': out += '/'; continue;
+        case 'b': out += '\b'; continue;
+        case 'f': out += '\f'; continue;
+        case 'n': out += '\n'; continue;
+        case 'r': out += '\r'; continue;
+        case 't': out += '\t'; continue;
+        case 'u': break;
+        default: {
+          --pos_;
+          return Fail(error, esc_loc, "invalid escape sequence in string: only \\\" \\\\ \\/ \\b \\f \\n \\r \\t and \\u are allowed");
+        }
+      }
+      // \uXXXX or \u{X...}, with surrogate pairs written as two escapes.
+      auto read_code = [&](uint32_t* value) -> bool {
+        if (pos_ < src_.size() && src_[pos_] == '{') {
+          ++pos_;
+          uint32_t v = 0;
+          int n = 0;
+          while (pos_ < src_.size() && src_[pos_] != '}') {
+            const int h = HexValue(src_[pos_]);
+            if (h < 0 || v > 0x10FFFF) return false;
+            v = v * 16 + static_cast<uint32_t>(h);
+            ++pos_;
+            ++n;
+          }
+          if (pos_ >= src_.size() || n == 0 || v > 0x10FFFF) return false;
+          ++pos_;
+          *value = v;
+          return true;
+        }
+        if (pos_ + 4 > src_.size()) return false;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int h = HexValue(src_[pos_ + i]);
+          if (h < 0) return false;
+          v = v * 16 + static_cast<uint32_t>(h);
+        }
+        pos_ += 4;
+        *value = v;
+        return true;
+      };
+      const char* bad_escape = "invalid Unicode escape sequence in string";
+      uint32_t v;
+      if (!read_code(&v)) return Fail(error, esc_loc, bad_escape);
+      if (v >= 0xD800 && v <= 0xDBFF) {
+        uint32_t trail = 0;
+        if (src_.substr(pos_, 2) != "\\u") return Fail(error, esc_loc, std::string(bad_escape) + ": a lone surrogate");
+        pos_ += 2;
+        if (!read_code(&trail) || trail < 0xDC00 || trail > 0xDFFF) {
+          return Fail(error, esc_loc, std::string(bad_escape) + ": a lone surrogate");
+        }
+        v = 0x10000 + ((v - 0xD800) << 10) + (trail - 0xDC00);
+      } else if (IsSurrogate(v)) {
+        return Fail(error, esc_loc, std::string(bad_escape) + ": a lone surrogate");
+      }
+      AppendUtf8(out, static_cast<char32_t>(v));
+      continue;
+    }
+    const Loc char_loc = Here();
+    const size_t before = pos_;
+    char32_t r;
+    if (!AdvanceChar(&r)) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X in string",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
+      return Fail(error, char_loc, buf);
+    }
+    out.append(src_.substr(before, pos_ - before));
+  }
+  token->kind = Tok::kString;
+  token->raw = src_.substr(start, pos_ - start);
+  return true;
+}
+
+bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
+  const size_t start = pos_;
+  const Loc start_loc = token->loc;
+  pos_ += 3;
+  std::string raw;
+  while (true) {
+    if (pos_ >= src_.size()) {
+      return Fail(error, start_loc, "unterminated block string: the closing \"\"\" is missing");
+    }
+    const char c = src_[pos_];
+    if (c == '"' && src_.substr(pos_, 3) == "\"\"\"") {
+      pos_ += 3;
+      break;
+    }
+    if (c == '\\' && src_.substr(pos_, 4) == "\\\"\"\"") {
+      raw += "\"\"\"";
+      pos_ += 4;
+      continue;
+    }
+    if (c == '\n') {
+      raw += c;
+      NewLine(++pos_);
+      continue;
+    }
+    if (c == '\r') {
+      raw += c;
+      ++pos_;
+      if (pos_ < src_.size() && src_[pos_] == '\n') {
+        raw += '\n';
+        ++pos_;
+      }
+      NewLine(pos_);
+      continue;
+    }
+    const Loc char_loc = Here();
+    const size_t before = pos_;
+    char32_t r;
+    if (!AdvanceChar(&r)) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X in block string",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
+      return Fail(error, char_loc, buf);
+    }
+    raw.append(src_.substr(before, pos_ - before));
+  }
+  token->kind = Tok::kBlockString;
+  token->raw = src_.substr(start, pos_ - start);
+  token->value = BlockStringValue(raw);
+  return true;
+}
+
+std::string BlockStringValue(std::string_view raw) {
+  std::vector<std::string_view> lines;
+  size_t begin = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\n' || raw[i] == '\r') {
+      lines.push_back(raw.substr(begin, i - begin));
+      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      begin = i + 1;
+    }
+  }
+  lines.push_back(raw.substr(begin));
+
+  auto indent_of = [](std::string_view line) {
+    size_t n = 0;
+    while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+    return n;
+  };
+  size_t common = std::string_view::npos;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t indent = indent_of(lines[i]);
+    if (indent < lines[i].size() && indent < common) common = indent;
+  }
+  if (common != std::string_view::npos) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+      lines[i].remove_prefix(std::min(common, lines[i].size()));
+    }
+  }
+  size_t first = 0, last = lines.size();
+  while (first < last && indent_of(lines[first]) == lines[first].size()) ++first;
+  while (last > first && indent_of(lines[last - 1]) == lines[last - 1].size()) --last;
+  std::string out;
+  for (size_t i = first; i < last; ++i) {
+    if (i > first) out += '\n';
+    out.append(lines[i]);
+  }
+  return out;
+}
+
+}  // namespace quarn::graphql

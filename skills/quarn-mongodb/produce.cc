@@ -1,0 +1,82 @@
+// quarn-mongodb produce: one collection concept per selected collection,
+// emitted as soon as its sample is read, then the bundle index.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "inference.h"
+#include "mongo_client.h"
+#include "options.h"
+#include "quarn/emission.h"
+#include "quarn/fatal.h"
+#include "quarn/fileio.h"
+#include "uri.h"
+
+namespace quarn::mongodb {
+namespace {
+
+void printLine(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
+
+FreshConcept collectionConcept(const std::string& name, const std::string& resource_base,
+                               const RunClock& clock, std::string body) {
+  FreshConcept c;
+  c.path = "collections/" + name + ".md";
+  c.title = name;
+  c.doc = MakeFreshDoc("MongoDB Collection", name, "MongoDB collection " + name,
+                       resource_base + name, {"mongodb", "collection"}, clock.timestamp,
+                       std::move(body));
+  c.message_key = name;
+  c.index_line = "- [" + name + "](collections/" + name + ".md) - MongoDB collection\n";
+  return c;
+}
+
+}  // namespace
+
+int Produce(const ProduceOptions& options) {
+  DriverScope driver;
+  Deadline deadline(kRunDeadline);
+
+  auto client = connect(deadline, options.uri);
+  if (!client) Fatal("Failed to connect to MongoDB: " + client.error().message);
+  auto listed = listCollectionNames(**client, deadline, options.db);
+  if (!listed) Fatal("Failed to list collections: " + listed.error().message);
+  const std::vector<std::string> names = filterAndSort(*listed, options.collections);
+
+  const RunClock clock = RunClock::Now();
+  const std::string resource_base = stripCreds(options.uri) + "/" + options.db + "/";
+
+  // Each collection is emitted before the next is sampled, so that a
+  // failure later in the run leaves the earlier concepts written.
+  std::vector<FreshConcept> concepts;
+  for (const std::string& name : names) {
+    // Names come from the server: one that would lead out of collections/
+    // once the path is cleaned is refused before anything is read.
+    if (!CleanPath("collections/" + name + ".md").starts_with("collections/")) {
+      Fatal("Failed to write concept doc for " + name +
+            ": the collection name leads outside collections/");
+    }
+    auto docs = sampleCollection(**client, deadline, options.db, name, options.sample);
+    if (!docs) Fatal("Failed to sample collection " + name + ": " + docs.error().message);
+    FreshConcept c =
+        collectionConcept(name, resource_base, clock, renderColumns(inferFields(*docs)));
+    auto emitted = EmitConcept(options.out, c, clock);
+    if (!emitted) Fatal(emitted.error().message);
+    printLine((emitted->written ? "Produced concept doc: " : "Unchanged, preserved: ") +
+              emitted->target + "\n");
+    c.doc = {};  // only the index line is needed from here on
+    concepts.push_back(std::move(c));
+  }
+
+  auto index = WriteBundleIndex(options.out,
+                                "# MongoDB Catalog: " + options.db +
+                                    "\n\nThis QUARN bundle documents a MongoDB database.\n\n"
+                                    "## Collections\n\n",
+                                concepts);
+  if (!index) Fatal(index.error().message);
+  printLine("Produced index.md successfully.\n");
+
+  (*client)->disconnect();
+  return 0;
+}
+
+}  // namespace quarn::mongodb

@@ -1,0 +1,271 @@
+#include "docs.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include "quarn/numbers.h"
+#include "quarn/sections.h"
+#include "quarn/text.h"
+#include "quarn/utf8.h"
+
+namespace quarn::viz {
+namespace {
+
+// The GitHub extensions, looked up once.
+struct Extensions {
+  std::vector<cmark_syntax_extension*> list;
+  Extensions() {
+    cmark_gfm_core_extensions_ensure_registered();
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
+      if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) list.push_back(ext);
+    }
+  }
+};
+
+const Extensions& extensions() {
+  static const Extensions ext;
+  return ext;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The renderer's safe mode empties every "data:" destination except PNG,
+// GIF, JPEG and WebP images; SVG images are allowed too. Their destinations
+// are disguised as an allowed image type by a marker prefix that is taken
+// out of the rendered HTML again. The marker is chosen so that it does not
+// occur in the body.
+std::string svgMarker(std::string_view body) {
+  std::string marker = "data:image/png;quarn-svg-";
+  while (body.find(marker) != std::string_view::npos) marker += 'x';
+  return marker + ";";
+}
+
+// Whether the body may hold an SVG data destination at all; most bodies do
+// not, and they skip the walk over their nodes.
+bool mentionsSvg(std::string_view body) {
+  for (size_t i = body.find_first_of("sS"); i != std::string_view::npos && i + 3 <= body.size();
+       i = body.find_first_of("sS", i + 1)) {
+    if ((body[i + 1] == 'v' || body[i + 1] == 'V') && (body[i + 2] == 'g' || body[i + 2] == 'G')) return true;
+  }
+  return false;
+}
+
+// Returns true when at least one destination was disguised.
+bool disguiseSvgDestinations(cmark_node* root, const std::string& marker) {
+  bool any = false;
+  cmark_iter* iter = cmark_iter_new(root);
+  cmark_event_type ev;
+  while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+    if (ev != CMARK_EVENT_ENTER) continue;
+    cmark_node* node = cmark_iter_get_node(iter);
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE) continue;
+    const char* url = cmark_node_get_url(node);
+    if (url == nullptr || !startsWithNoCase(url, "data:image/svg+xml")) continue;
+    std::string disguised = marker + url;
+    cmark_node_set_url(node, disguised.c_str());
+    any = true;
+  }
+  cmark_iter_free(iter);
+  return any;
+}
+
+// The lower-cased header cells of a table, name to position; a later
+// duplicate wins.
+using Header = std::unordered_map<std::string, size_t>;
+
+struct Table {
+  Header header;
+  std::vector<std::vector<std::string>> rows;
+  bool found = false;  // a header row exists
+
+  const std::string& cell(const std::vector<std::string>& row, const std::string& name) const {
+    static const std::string empty;
+    auto it = header.find(name);
+    if (it == header.end() || it->second >= row.size()) return empty;
+    return row[it->second];
+  }
+};
+
+Table readTable(std::string_view section) {
+  Table t;
+  for (std::string_view raw : Split(section, "\n")) {
+    std::string_view line = TrimSpace(raw);
+    if (line.empty() || line.front() != '|' || line.back() != '|' ||
+        line.find("---") != std::string_view::npos) {
+      continue;
+    }
+    std::vector<std::string> cells = splitTableRow(line);
+    if (!t.found) {
+      t.found = true;
+      for (size_t i = 0; i < cells.size(); ++i) t.header[ToLowerAscii(cells[i])] = i;
+      continue;
+    }
+    t.rows.push_back(std::move(cells));
+  }
+  return t;
+}
+
+bool equalsYes(std::string_view s) { return ToLowerAscii(s) == "yes"; }
+
+int64_t readCount(std::string_view s) {
+  auto v = ParseDecimalInt(s);
+  if (v) return *v;
+  if (v.error() == NumError::kRange) {
+    return !s.empty() && s[0] == '-' ? std::numeric_limits<int64_t>::min()
+                                     : std::numeric_limits<int64_t>::max();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string htmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    DecodedRune r = DecodeRune(text, i);
+    if (r.valid) {
+      out.append(text.substr(i, r.width));
+    } else {
+      AppendUtf8(out, kRuneError);
+    }
+    i += r.width;
+  }
+  return out;
+}
+
+std::vector<std::string> splitTableRow(std::string_view line) {
+  line = TrimSpace(line);
+  while (!line.empty() && line.front() == '|') line.remove_prefix(1);
+  while (!line.empty() && line.back() == '|') line.remove_suffix(1);
+  std::vector<std::string> cells;
+  for (std::string_view cell : Split(line, "|")) cells.emplace_back(TrimSpace(cell));
+  return cells;
+}
+
+std::string renderMarkdown(std::string_view body) {
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+  for (cmark_syntax_extension* ext : extensions().list) {
+    cmark_parser_attach_syntax_extension(parser, ext);
+  }
+  cmark_parser_feed(parser, body.data(), body.size());
+  cmark_node* root = cmark_parser_finish(parser);
+  if (root == nullptr) {
+    cmark_parser_free(parser);
+    return "<pre>" + htmlEscape(body) + "</pre>";
+  }
+  const bool svg = mentionsSvg(body);
+  const std::string marker = svg ? svgMarker(body) : std::string();
+  const bool disguised = svg && disguiseSvgDestinations(root, marker);
+  char* html = cmark_render_html(root, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
+  std::string out;
+  if (html == nullptr) {
+    out = "<pre>" + htmlEscape(body) + "</pre>";
+  } else {
+    out = html;
+    std::free(html);
+  }
+  cmark_node_free(root);
+  cmark_parser_free(parser);
+  if (disguised) out = ReplaceAll(out, marker, "");
+  return out;
+}
+
+std::vector<Column> parseColumns(std::string_view body) {
+  std::optional<std::string> section = GetSectionAny(body, "Columns");
+  if (!section) return {};
+  Table t = readTable(*section);
+  if (!t.header.contains("name")) return {};
+  std::vector<Column> out;
+  for (const auto& row : t.rows) {
+    Column c;
+    c.name = t.cell(row, "name");
+    if (c.name.empty()) continue;
+    c.type = t.cell(row, "type");
+    c.pk = equalsYes(t.cell(row, "primary key"));
+    c.nullable = equalsYes(t.cell(row, "nullable"));
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<ProfileRow> parseProfile(std::string_view body) {
+  std::optional<std::string> section = GetSection(body, "Data Profile");
+  if (!section) return {};
+  Table t = readTable(*section);
+  if (!t.header.contains("column")) return {};
+  std::vector<ProfileRow> out;
+  for (const auto& row : t.rows) {
+    ProfileRow p;
+    p.column = t.cell(row, "column");
+    if (p.column.empty()) continue;
+    p.non_null = readCount(t.cell(row, "non-null"));
+    p.null = readCount(t.cell(row, "null"));
+    p.distinct = readCount(t.cell(row, "distinct"));
+    p.min = t.cell(row, "min");
+    p.max = t.cell(row, "max");
+    p.semantic = t.cell(row, "semantic");
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::map<std::string, Doc> buildDocs(const Model& model) {
+  std::unordered_map<std::string, std::set<std::string>> fk_columns;
+  for (const Edge& e : model.edges) {
+    if (e.relation == "references" && !e.label.empty()) fk_columns[e.source].insert(e.label);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::map<std::string, Doc> docs;
+  for (const auto& [id, concept_doc] : model.concepts) {
+    const Frontmatter& fm = concept_doc.frontmatter;
+    Doc d;
+    d.columns = parseColumns(concept_doc.body);
+    if (auto it = fk_columns.find(id); it != fk_columns.end()) {
+      for (Column& c : d.columns) c.fk = it->second.contains(c.name);
+    }
+    d.title = firstNonEmpty(fm.title, id);
+    d.type = fm.type;
+    d.description = fm.description;
+    d.resource = fm.resource;
+    d.tags = fm.tags;
+    d.timestamp = GetEffectiveTimestamp(fm);
+    d.trust_tier = GetTrustTier(fm);
+    d.status = fm.status;
+    d.is_stale = IsStale(fm, now);
+    d.body_html = renderMarkdown(concept_doc.body);
+    d.profile = parseProfile(concept_doc.body);
+    docs.emplace(id, std::move(d));
+  }
+  return docs;
+}
+
+}  // namespace quarn::viz

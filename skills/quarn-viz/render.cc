@@ -1,0 +1,115 @@
+// The render command: model, cross-links, optional diff and federation,
+// the page and its body fragments on disk, and the one summary line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "crosslinks.h"
+#include "diff.h"
+#include "emit.h"
+#include "model.h"
+#include "options.h"
+#include "quarn/fatal.h"
+#include "quarn/fileio.h"
+#include "quarn/text.h"
+
+namespace quarn::viz {
+namespace {
+
+// Writes the file in place: created or truncated, new files rw-r--r--.
+Status writeInPlace(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(SysError("open", path, errno));
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected(SysError("write", path, err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(SysError("close", path, errno));
+  return {};
+}
+
+void warnToStderr(const std::string& line) {
+  std::cout.flush();
+  std::cerr << line;
+  std::cerr.flush();
+}
+
+Model buildLinked(const std::string& path, const std::string& failure_prefix) {
+  Result<Model> model = BuildModel(path, warnToStderr);
+  if (!model) Fatal(failure_prefix + model.error().message);
+  addCrossLinks(*model);
+  return std::move(*model);
+}
+
+}  // namespace
+
+int Render(const RenderOptions& options) {
+  Model model = buildLinked(options.bundle, "Failed to read bundle: ");
+
+  if (!options.diff.empty()) {
+    Model older = buildLinked(options.diff, "Failed to read diff bundle " + options.diff + ": ");
+    ComputeDiff(model, older);
+  }
+
+  if (!options.bundles.empty()) {
+    std::map<std::string, Model> others;
+    for (std::string_view raw : Split(options.bundles, ",")) {
+      const std::string entry(TrimSpace(raw));
+      if (entry.empty()) continue;
+      Model other = buildLinked(entry, "Failed to read federated bundle " + entry + ": ");
+      others.insert_or_assign(BaseName(entry), std::move(other));
+    }
+    Federate(BaseName(options.bundle), model, others);
+  }
+
+  EmitOptions emit;
+  emit.title = options.title.empty() ? model.root_title : options.title;
+  emit.theme = options.theme;
+  emit.offline = options.offline;
+  emit.lang = options.lang;
+  emit.inline_all = options.inline_all;
+  emit.threshold = options.threshold;
+  emit.author = options.author;
+  emit.author_url = options.author_url;
+  emit.no_attribution = options.no_attribution;
+  Result<Page> page = Emit(model, emit);
+  if (!page) Fatal("Failed to render: " + page.error().message);
+
+  const std::string out = options.out.empty() ? JoinPath(options.bundle, "index.html") : options.out;
+  if (Status s = writeInPlace(out, page->html); !s) {
+    Fatal("Failed to write " + out + ": " + s.error().message);
+  }
+  page->html.clear();
+
+  const std::string out_dir = DirName(out);
+  for (const auto& [rel, body] : page->fragments) {
+    const std::string path = JoinPath(out_dir, rel);
+    if (Status s = MakeDirs(DirName(path)); !s) {
+      Fatal("Failed to create fragment dir: " + s.error().message);
+    }
+    if (Status s = writeInPlace(path, body); !s) {
+      Fatal("Failed to write fragment " + path + ": " + s.error().message);
+    }
+  }
+
+  const std::string mode = page->fragments.empty()
+                               ? "single-file"
+                               : "lazy (" + std::to_string(page->fragments.size()) + " fragments)";
+  std::cout << "Rendered " << model.concepts.size() << " concepts to " << out << " [" << mode << "]\n";
+  std::cout.flush();
+  return 0;
+}
+
+}  // namespace quarn::viz
