@@ -4,12 +4,12 @@
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
-const { FIXTURES, render, launch, openViewer, fileUrl, renderMissing } = require("./harness");
+const { FIXTURES, render, launch, openViewer, fileUrl } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 
-describe("diff and federated pages", { ...SUITE, skip: renderMissing() }, () => {
+describe("diff and federated pages", SUITE, () => {
   let context;
 
   before(async () => {

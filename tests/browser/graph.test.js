@@ -5,12 +5,12 @@
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const { render, launch, openViewer, fileUrl, renderMissing } = require("./harness");
+const { render, launch, openViewer, fileUrl } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 
-describe("graph view", { ...SUITE, skip: renderMissing() }, () => {
+describe("graph view", SUITE, () => {
   let context;
   let pageFile;
   let page;

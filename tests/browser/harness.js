@@ -53,23 +53,6 @@ function render(bundle, flags = []) {
   return out;
 }
 
-// The reason to skip when the built quarn-viz still has its placeholder
-// render command (it reports "not built yet"); false when render works.
-let renderProbe;
-function renderMissing() {
-  if (renderProbe === undefined) {
-    try {
-      render("crm");
-      renderProbe = false;
-    } catch (err) {
-      const stderr = String(err.stderr || "");
-      if (!stderr.includes("render is not built yet")) throw err;
-      renderProbe = "SKIPPED: quarn-viz render is not built yet";
-    }
-  }
-  return renderProbe;
-}
-
 const CHROMIUM_FLAGS = [
   "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -165,4 +148,4 @@ async function serve(root) {
   };
 }
 
-module.exports = { FIXTURES, render, renderMissing, launch, openViewer, fileUrl, serve, tempDir };
+module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir };

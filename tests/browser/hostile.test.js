@@ -5,13 +5,13 @@
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
-const { render, launch, openViewer, fileUrl, serve, renderMissing } = require("./harness");
+const { render, launch, openViewer, fileUrl, serve } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 60000 };
 const DEEP = "<b onmouseover=window.__pwned=9>/<img src=x onerror=window.__pwned=1>";
 
-describe("hostile bundle", { ...SUITE, skip: renderMissing() }, () => {
+describe("hostile bundle", SUITE, () => {
   let context;
   let server;
 

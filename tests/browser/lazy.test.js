@@ -6,13 +6,13 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { render, launch, openViewer, fileUrl, serve, renderMissing } = require("./harness");
+const { render, launch, openViewer, fileUrl, serve } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 const OFFLINE = "Body unavailable offline; serve the bundle over http to load it.";
 
-describe("lazy fragments", { ...SUITE, skip: renderMissing() }, () => {
+describe("lazy fragments", SUITE, () => {
   let context;
   let pageFile;
   let server;

@@ -3,12 +3,12 @@
 
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { render, launch, openViewer, fileUrl, renderMissing } = require("./harness");
+const { render, launch, openViewer, fileUrl } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 
-describe("navigator, reader and permalink", { ...SUITE, skip: renderMissing() }, () => {
+describe("navigator, reader and permalink", SUITE, () => {
   let context;
   let pageFile;
   let page;
