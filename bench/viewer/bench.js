@@ -49,7 +49,24 @@ ${links.join("\n")}
 // selected concept's body is in the reader and when the first layout stops.
 function instrument(expected) {
   window.__bench = {};
-  const mark = (key) => { if (window.__bench[key] === undefined) window.__bench[key] = performance.now(); };
+  const mark = (key) => {
+    if (window.__bench[key] !== undefined) return;
+    window.__bench[key] = performance.now();
+    if (key === "reader") typeSoon();
+  };
+  // A keystroke queued the moment the reader is filled, as a user would
+  // type: how long until the navigator shows the filtered list, and whether
+  // the first layout was still to finish when it was queued.
+  const typeSoon = () => {
+    const queued = performance.now();
+    const layoutPending = window.__bench.layout === undefined;
+    setTimeout(() => {
+      const search = document.getElementById("search");
+      search.value = "table0000";
+      search.dispatchEvent(new Event("input"));
+      window.__bench.typed = { ms: performance.now() - queued, layoutPending };
+    }, 0);
+  };
   new MutationObserver(() => {
     const tree = document.getElementById("tree");
     if (tree && tree.children.length === expected) mark("navigator");
@@ -83,19 +100,7 @@ async function measure(context, url, count) {
   await page.goto(url + "#n=" + encodeURIComponent("area000/table00001"), { timeout: 120000 });
   await page.waitForFunction(() => window.__bench.navigator !== undefined && window.__bench.reader !== undefined,
     null, { timeout: 120000, polling: 50 });
-  // A keystroke while the layout may still be running: how long until the
-  // navigator shows the filtered list.
-  const typedDuringLayout = await page.evaluate(() => new Promise((resolve) => {
-    const search = document.getElementById("search");
-    const start = performance.now();
-    const running = window.__bench.layout === undefined;
-    setTimeout(() => {
-      search.value = "table0000";
-      search.dispatchEvent(new Event("input"));
-      resolve({ ms: performance.now() - start, running });
-    }, 0);
-  }));
-  await page.waitForFunction(() => window.__bench.layout !== undefined, null, { timeout: LAYOUT_LIMIT_MS, polling: 200 });
+  await page.waitForFunction(() => window.__bench.layout !== undefined && window.__bench.typed !== undefined, null, { timeout: LAYOUT_LIMIT_MS, polling: 200 });
   const keystroke = await page.evaluate(() => {
     const search = document.getElementById("search");
     search.value = "";
@@ -108,7 +113,7 @@ async function measure(context, url, count) {
   const marks = await page.evaluate(() => window.__bench);
   await page.close();
   if (errors.length) throw new Error("page errors: " + errors.join("; "));
-  return { marks, keystroke, typedDuringLayout };
+  return { marks, keystroke };
 }
 
 async function main() {
@@ -116,7 +121,7 @@ async function main() {
   if (!viz || sizes.length === 0) throw new Error("usage: node bench.js QUARN-VIZ SIZE...");
   const context = await launch();
   try {
-    console.log("concepts  navigator+reader  first-layout  keystroke  keystroke-during-layout");
+    console.log("concepts  navigator+reader  first-layout  (layout run)  keystroke  keystroke-when-ready");
     for (const size of sizes.flatMap((s) => s.split(/\s+/)).filter(Boolean).map(Number)) {
       const bundle = tempDir("quarn-bench-");
       writeBundle(bundle, size);
@@ -125,15 +130,16 @@ async function main() {
       execFileSync(viz, ["render", "-bundle", bundle, "-out", out, "-offline"], { stdio: "ignore" });
       const server = await serve(path.dirname(out));
       try {
-        const { marks, keystroke, typedDuringLayout } = await measure(context, server.base + "/index.html", size);
+        const { marks, keystroke } = await measure(context, server.base + "/index.html", size);
         const ready = Math.max(marks.navigator, marks.reader);
         if (process.env.QUARN_BENCH_DEBUG) console.log(JSON.stringify(marks));
         console.log([
           String(size).padStart(8),
           `${ready.toFixed(0)} ms`.padStart(16),
           `${marks.layout.toFixed(0)} ms`.padStart(12),
+          `${(marks.layout - marks.layoutStart).toFixed(0)} ms`.padStart(12),
           `${keystroke.toFixed(1)} ms`.padStart(9),
-          `${typedDuringLayout.ms.toFixed(0)} ms${typedDuringLayout.running ? "" : " (layout done)"}`.padStart(22),
+          `${marks.typed.ms.toFixed(0)} ms${marks.typed.layoutPending ? "" : " (layout done)"}`.padStart(22),
         ].join("  "));
       } finally {
         await server.close();
