@@ -81,7 +81,6 @@ function instrument(expected) {
       const wrapped = function (...args) {
         const result = lib.apply(this, args);
         if (result && typeof result.on === "function" && args[0] && args[0].container) {
-          result.one("layoutstart", () => mark("layoutStart"));
           result.one("layoutstop", () => mark("layout"));
         }
         return result;
@@ -121,7 +120,7 @@ async function main() {
   if (!viz || sizes.length === 0) throw new Error("usage: node bench.js QUARN-VIZ SIZE...");
   const context = await launch();
   try {
-    console.log("concepts  navigator+reader  first-layout  (layout run)  keystroke  keystroke-when-ready");
+    console.log("concepts  navigator+reader  first-layout  keystroke  keystroke-when-ready");
     for (const size of sizes.flatMap((s) => s.split(/\s+/)).filter(Boolean).map(Number)) {
       const bundle = tempDir("quarn-bench-");
       writeBundle(bundle, size);
@@ -137,7 +136,6 @@ async function main() {
           String(size).padStart(8),
           `${ready.toFixed(0)} ms`.padStart(16),
           `${marks.layout.toFixed(0)} ms`.padStart(12),
-          `${(marks.layout - marks.layoutStart).toFixed(0)} ms`.padStart(12),
           `${keystroke.toFixed(1)} ms`.padStart(9),
           `${marks.typed.ms.toFixed(0)} ms${marks.typed.layoutPending ? "" : " (layout done)"}`.padStart(22),
         ].join("  "));

@@ -21,6 +21,7 @@ describe("graph view", SUITE, () => {
   });
 
   after(async () => {
+    if (page) assert.deepEqual(page.errors, [], "no uncaught page error");
     await context?.close();
   });
 
@@ -308,11 +309,14 @@ describe("graph view", SUITE, () => {
     }
     const warnings = [];
     const fallback = await context.newPage();
+    const errors = [];
+    fallback.on("pageerror", (err) => errors.push(String(err)));
     fallback.on("console", (msg) => warnings.push(msg.text()));
     await fallback.goto(fileUrl(pageFile, "#l=bogus"));
     await fallback.waitForFunction(() => typeof currentLayout !== "undefined" && currentLayout !== null);
     assert.equal(await fallback.evaluate(() => currentLayout.options.name), "cose");
     assert.ok(warnings.some((w) => w.includes("layout bogus failed")));
+    assert.deepEqual(errors, []);
     await fallback.close();
   });
 

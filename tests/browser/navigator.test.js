@@ -19,6 +19,7 @@ describe("navigator, reader and permalink", SUITE, () => {
   });
 
   after(async () => {
+    if (page) assert.deepEqual(page.errors, [], "no uncaught page error");
     await context?.close();
   });
 
