@@ -183,6 +183,7 @@ describe("graph view", SUITE, () => {
     assert.equal(er.label, "Orders\nid : integer \u{1F511}\ncustomer_id : integer \u2197\nnote : string");
     assert.equal(er.shape, "round-rectangle");
     assert.deepEqual(er.fk, [["erfk|tables/orders|tables/customers|customer_id", "customer_id", "triangle-tee", "tee"]]);
+    assert.equal(await page.evaluate(() => currentLayout.options.name), "dagre");
     assert.equal(er.guideKind, "concept");
     assert.equal(er.nodes, 12);
     await page.uncheck("#show-rel-references");
@@ -193,6 +194,7 @@ describe("graph view", SUITE, () => {
       hiddenRefs: cy.edges('[relation = "references"]').filter((e) => e.hasClass("hidden")).length,
     }));
     assert.deepEqual(base, { kind: "concept", hiddenRefs: 2 });
+    assert.equal(await page.evaluate(() => currentLayout.options.name), "fcose");
   });
 
   it("cluster mode shows directories and expands them on tap", TIMEOUT, async () => {
@@ -240,6 +242,37 @@ describe("graph view", SUITE, () => {
     await page.selectOption("#theme", "light");
     assert.equal(await page.evaluate(() => cy.getElementById("notes").style("color")), "rgb(28,36,48)");
     await page.evaluate(() => localStorage.removeItem("quarn-theme"));
+  });
+
+  it("works without local storage, keeping the page's theme", TIMEOUT, async () => {
+    const denied = await openViewer(context, fileUrl(pageFile), () => {
+      Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+    });
+    assert.equal(await denied.$eval("#theme", (s) => s.value), "system");
+    await denied.selectOption("#theme", "dark");
+    await denied.click('#tree li[data-id="notes"]');
+    assert.equal(await denied.evaluate(() => document.documentElement.dataset.theme), "dark");
+    assert.equal(await denied.textContent("#reader h1"), "notes");
+    assert.deepEqual(denied.errors, []);
+    await denied.close();
+  });
+
+  it("a mouse click on a drawn node selects it", TIMEOUT, async () => {
+    await fresh("#l=grid");
+    await page.waitForFunction(() => currentLayout !== null && currentLayout.options.name === "grid");
+    await page.evaluate(() => new Promise((resolve) => {
+      currentLayout.one("layoutstop", resolve);
+      runLayout("grid");
+    }));
+    await page.waitForFunction(() => !cy.animated() && !cy.nodes().some((n) => n.animated()));
+    const point = await page.evaluate(() => {
+      const box = document.getElementById("graph").getBoundingClientRect();
+      const pos = cy.getElementById("tables/customers").renderedPosition();
+      return { x: box.left + pos.x, y: box.top + pos.y };
+    });
+    await page.mouse.click(point.x, point.y);
+    await page.waitForFunction(() => document.querySelector("#reader h1")?.textContent === "Customers");
+    assert.deepEqual(await page.evaluate(() => cy.nodes(".selected").map((n) => n.id())), ["tables/customers"]);
   });
 
   it("system theme follows the browser's dark preference", TIMEOUT, async () => {
