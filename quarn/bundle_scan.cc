@@ -22,11 +22,6 @@
 namespace quarn {
 namespace {
 
-const RE2& MarkdownLinkPattern() {
-  static const RE2* const re = new RE2(R"(\[([^\]]*)\]\(([^)]+)\))");
-  return *re;
-}
-
 const RE2& DividerCellPattern() {
   static const RE2* const re = new RE2("^:?-+:?$");
   return *re;
@@ -254,14 +249,32 @@ Result<Collected> CollectFiles(const std::string& dir) {
 
 }  // namespace
 
+// The matches of \[([^\]]*)\]\(([^)]+)\), found by hand: every byte that
+// is not a bracket or parenthesis belongs to the text or the target, also
+// one that is not valid UTF-8 (which a compiled expression would refuse to
+// match inside a negated class).
 std::vector<MarkdownLink> FindMarkdownLinks(std::string_view text) {
   std::vector<MarkdownLink> links;
-  if (text.find('[') == std::string_view::npos) return links;
-  re2::StringPiece input(text.data(), text.size());
-  re2::StringPiece label, target;
-  while (RE2::FindAndConsume(&input, MarkdownLinkPattern(), &label, &target)) {
-    links.push_back({std::string_view(label.data(), label.size()),
-                     std::string_view(target.data(), target.size())});
+  size_t pos = 0;
+  while (true) {
+    const size_t open = text.find('[', pos);
+    if (open == std::string_view::npos) break;
+    // The text runs to the first "]"; no other "]" can close it.
+    const size_t close = text.find(']', open + 1);
+    if (close == std::string_view::npos) break;
+    if (close + 1 >= text.size() || text[close + 1] != '(') {
+      // Every "[" before this "]" closes here too, so none of them starts a link.
+      pos = close + 1;
+      continue;
+    }
+    const size_t end = text.find(')', close + 2);
+    if (end == std::string_view::npos) break;
+    if (end == close + 2) {  // an empty target is no link
+      pos = close + 1;
+      continue;
+    }
+    links.push_back({text.substr(open + 1, close - open - 1), text.substr(close + 2, end - close - 2)});
+    pos = end + 1;
   }
   return links;
 }

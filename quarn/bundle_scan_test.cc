@@ -53,7 +53,8 @@ TEST(ResolveBundleLinkTest, Targets) {
 TEST(FindMarkdownLinksTest, LeftToRightIncludingImages) {
   const std::string body =
       "See [orders](orders.md) and ![img](pic.png), [](empty.md)\n"
-      "[a](x.md)[b](y.md) [broken] (z.md) [multi\nline](m.md) [x](<)>)";
+      "[a](x.md)[b](y.md) [broken] (z.md) [multi\nline](m.md) [x](<)>)\n"
+      "[a[b](n.md) [e]() [f](g.md) [caf\xe9](\xe9t\xe9.md) [open](never";
   std::vector<std::pair<std::string, std::string>> got;
   for (const MarkdownLink& l : FindMarkdownLinks(body)) {
     got.emplace_back(std::string(l.text), std::string(l.target));
@@ -61,6 +62,7 @@ TEST(FindMarkdownLinksTest, LeftToRightIncludingImages) {
   const std::vector<std::pair<std::string, std::string>> want = {
       {"orders", "orders.md"}, {"img", "pic.png"}, {"", "empty.md"},   {"a", "x.md"},
       {"b", "y.md"},           {"multi\nline", "m.md"}, {"x", "<"},
+      {"a[b", "n.md"},         {"f", "g.md"},     {"caf\xe9", "\xe9t\xe9.md"},
   };
   EXPECT_EQ(got, want);
   EXPECT_TRUE(FindMarkdownLinks("no links here").empty());

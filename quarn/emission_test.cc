@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "quarn/fileio.h"
@@ -124,6 +126,27 @@ TEST_F(EmissionTest, FailureMessages) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message.starts_with("Failed to append log entry: ")) << r.error().message;
   EXPECT_TRUE(fs::exists(out_ + "/more/orders.md"));
+}
+
+// Write permissions bind only a user other than root.
+TEST_F(EmissionTest, PermissionsOfTheDocumentDecide) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ASSERT_TRUE(EmitConcept(out_, Concept("tables/orders.md", "old\n"), clock_));
+  const std::string doc = out_ + "/tables/orders.md";
+  // A document that may not be written is not replaced.
+  fs::permissions(doc, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto r = EmitConcept(out_, Concept("tables/orders.md", "new\n"), clock_);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message,
+            "Failed to write concept doc for orders.csv: open " + doc + ": permission denied");
+  // A writable document in a directory that takes no new files is.
+  fs::permissions(doc, fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(out_ + "/tables", fs::perms::owner_write, fs::perm_options::remove);
+  r = EmitConcept(out_, Concept("tables/orders.md", "new\n"), clock_);
+  fs::permissions(out_ + "/tables", fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->written);
+  EXPECT_TRUE(ReadFile(doc).value().ends_with("---\nnew\n"));
 }
 
 TEST_F(EmissionTest, IndexHoldsOnlyTheVersionAndTheLines) {

@@ -83,14 +83,27 @@ Status WriteAll(int fd, std::string_view data, const std::string& path) {
   return {};
 }
 
+// Truncates and rewrites an existing file; errors name path.
+Status WriteInPlace(const std::string& target, const std::string& path, std::string_view data) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(SysError("open", path, errno));
+  Status written = WriteAll(fd, data, path);
+  if (::close(fd) != 0 && written) return std::unexpected(SysError("close", path, errno));
+  return written;
+}
+
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view data) {
   const std::string target = ResolveLinks(path);
   mode_t mode;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", path, EISDIR));
+    // The rename would replace a file that may not be written; refuse it
+    // as opening the file for writing would.
+    if (::access(target.c_str(), W_OK) != 0) return std::unexpected(SysError("open", path, errno));
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -109,6 +122,9 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     name += std::to_string(rng() % 1000000000);
     tmp = JoinPath(dir, name);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A directory that takes no new entries still lets a writable file in
+    // it be rewritten, in place.
+    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, data);
     if (fd < 0 && errno != EEXIST) return std::unexpected(SysError("open", path, errno));
   }
   if (fd < 0) return std::unexpected(SysError("open", path, EEXIST));

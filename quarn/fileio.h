@@ -25,7 +25,9 @@ Result<std::string> ReadFile(const std::string& path);
 // fsync: a producer writes thousands of files per run, and the rename
 // already keeps the old content until the new one is complete. A symbolic link is followed to its
 // target; an existing file keeps its permission bits, a new one gets
-// 0644 less the umask. The directory must exist.
+// 0644 less the umask. The directory must exist. A file that may not be
+// written is refused ("open ...: permission denied"); in a directory that
+// takes no new entries an existing file is rewritten in place.
 Status WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Removes a file; a missing file is an error with ENOENT.

@@ -3,15 +3,10 @@
 #include <cstdio>
 
 #include "quarn/json_writer.h"
+#include "quarn/text.h"
 
 namespace quarn {
 namespace {
-
-std::string OneDecimal(double v) {
-  char buf[400];  // room for the largest double in fixed notation
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
 
 std::string Count(size_t n) { return std::to_string(n); }
 
@@ -39,7 +34,7 @@ Json FindingList(const std::vector<Finding>& findings) {
 
 std::string TextReport(const LintReport& r) {
   std::string out;
-  out += "bundle is " + OneDecimal(r.enriched_pct) + "% enriched (placeholders: " +
+  out += "bundle is " + FormatOneDecimal(r.enriched_pct) + "% enriched (placeholders: " +
          std::to_string(r.placeholders) + ", broken links: " + Count(r.broken_links.size()) +
          ", orphans: " + Count(r.orphans.size()) + ", conformance: " +
          Count(r.conformance.size()) + ")\n";
@@ -48,7 +43,7 @@ std::string TextReport(const LintReport& r) {
          " placeholder)\n";
   if (r.columns_total > 0) {
     out += "- columns commented: " + std::to_string(r.columns_commented) + "/" +
-           std::to_string(r.columns_total) + " (" + OneDecimal(r.columns_commented_pct) + "%)\n";
+           std::to_string(r.columns_total) + " (" + FormatOneDecimal(r.columns_commented_pct) + "%)\n";
   }
   out += "- concepts missing type: " + Count(r.missing_type.size()) + "\n";
   out += "- orphan nodes (no cross-links): " + Count(r.orphans.size()) + "\n";

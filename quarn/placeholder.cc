@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "quarn/text.h"
+#include "quarn/utf8.h"
 #include "re2/re2.h"
 
 namespace quarn {
@@ -45,8 +46,14 @@ const std::array<std::unique_ptr<RE2>, 14>& PlaceholderPatterns() {
 }  // namespace
 
 bool IsPlaceholderDescription(std::string_view desc) {
-  const std::string_view trimmed = TrimSpace(desc);
+  std::string_view trimmed = TrimSpace(desc);
   if (trimmed.empty()) return true;
+  // A byte that is not valid UTF-8 is one character to ".", not a mismatch.
+  std::string replaced;
+  if (!IsValidUtf8(trimmed)) {
+    replaced = ReplaceInvalidUtf8(trimmed);
+    trimmed = replaced;
+  }
   for (const auto& re : PlaceholderPatterns()) {
     // The patterns carry their own anchors; FullMatch keeps them honest.
     if (RE2::FullMatch(trimmed, *re)) return true;

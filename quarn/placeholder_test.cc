@@ -23,6 +23,7 @@ TEST(IsPlaceholderDescriptionTest, GeneratedFormsAndEnrichedTexts) {
       {"Git file README", true},
       {"Git directory src", true},
       {"CSV file orders.csv", true},
+      {"CSV file caf\xe9.csv", true},  // a Latin-1 byte is a character too
       {"  CSV file orders.csv \n", true},  // trimmed first
       {"API endpoint GET /pets", true},
       {"API schema Pet", true},

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include "quarn/text.h"
+#include "quarn/utf8.h"
 
 namespace quarn {
 namespace {
@@ -57,12 +58,20 @@ bool MayBeIsoTime(std::string_view v) {
          v[4] == '-';
 }
 
+// A compiled expression refuses to match a byte that is not valid UTF-8;
+// seen as U+FFFD it is one character like any other.
+bool IsEmail(std::string_view v) {
+  if (v.find('@') == std::string_view::npos) return false;
+  if (IsValidUtf8(v)) return RE2::PartialMatch(v, reEmail());
+  return RE2::PartialMatch(ReplaceInvalidUtf8(v), reEmail());
+}
+
 }  // namespace
 
 uint8_t SemanticTests(std::string_view v) {
   if (v.empty()) return 0;
   uint8_t tests = 0;
-  if (v.find('@') != std::string_view::npos && RE2::PartialMatch(v, reEmail())) tests |= kSemEmail;
+  if (IsEmail(v)) tests |= kSemEmail;
   if (v.size() == 36 && RE2::PartialMatch(v, reUUID())) tests |= kSemUuid;
   if (MayBeIsoTime(v) && RE2::PartialMatch(v, reISOTime())) tests |= kSemIsoTime;
   if (MayBeMonetary(v) && RE2::PartialMatch(v, reMonetary())) tests |= kSemMonetary;

@@ -23,6 +23,7 @@ TEST(DetectSemanticTypeTest, Table) {
       {{}, ""},
       {{"a b@c.d"}, ""},
       {{"x@y@z.w"}, ""},
+      {{"caf\xe9@b\xe4r.de"}, "email"},  // Latin-1 bytes are characters too
       {{"plain", "text"}, ""},
   };
   for (const auto& c : cases) {

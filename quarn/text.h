@@ -24,6 +24,10 @@ std::string Quote(std::string_view s);
 // digits otherwise: 42, 2.5, 123456, 1.234567e+06, 1e-05, +Inf, NaN.
 std::string FormatFloat(double v);
 
+// One decimal place, rounded, as report lines print a share: 66.7, 100.0,
+// -0.5; infinities as +Inf and -Inf, not-a-number as NaN.
+std::string FormatOneDecimal(double v);
+
 // Splits at every occurrence of sep; an empty input gives one empty piece.
 std::vector<std::string_view> Split(std::string_view s, std::string_view sep);
 

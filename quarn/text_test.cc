@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "quarn/numbers.h"
@@ -38,6 +40,16 @@ TEST(FormatFloatTest, ShortestWithExponentRule) {
       {1e21, "1e+21"}, {1e100, "1e+100"}, {0.1 + 0.2, "0.30000000000000004"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.in), c.want);
+}
+
+TEST(FormatOneDecimalTest, RoundedShares) {
+  const struct { double in; const char* want; } cases[] = {
+      {66.7, "66.7"}, {100, "100.0"}, {0, "0.0"}, {79.95, "80.0"}, {-0.04, "-0.0"},
+      {std::numeric_limits<double>::infinity(), "+Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatOneDecimal(c.in), c.want) << c.in;
 }
 
 TEST(ParseIntTest, BasesUnderscoresAndRange) {

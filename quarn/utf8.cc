@@ -41,6 +41,21 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+std::string ReplaceInvalidUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size();) {
+    const DecodedRune d = DecodeRune(s, i);
+    if (d.valid) {
+      out.append(s.substr(i, d.width));
+    } else {
+      AppendUtf8(out, kRuneError);
+    }
+    i += d.width;
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t r) {
   if (r < 0x80) {
     out += static_cast<char>(r);

@@ -24,6 +24,10 @@ bool IsValidUtf8(std::string_view s);
 
 void AppendUtf8(std::string& out, char32_t rune);
 
+// s with every byte that is not part of a valid UTF-8 character replaced
+// by U+FFFD, so that text matching sees such a byte as one character.
+std::string ReplaceInvalidUtf8(std::string_view s);
+
 // Unicode white space: the ASCII space characters, U+0085, U+00A0 and the
 // space separators of categories Zs, Zl and Zp.
 bool IsUnicodeSpace(char32_t r);

@@ -9,15 +9,10 @@
 #include "quarn/bundle_scan.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
+#include "quarn/text.h"
 
 namespace quarn::lint {
 namespace {
-
-std::string OneDecimal(double v) {
-  char buf[400];  // room for the largest double in fixed notation
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
 
 // Writes the whole text to standard output; the errno of a failed write.
 int WriteStdout(std::string_view text) {
@@ -52,8 +47,8 @@ std::vector<std::string> GateFailures(const LintReport& report, const GateOption
                        std::to_string(gate.max_broken) + ")");
   }
   if (gate.min_pct > 0 && report.enriched_pct < gate.min_pct) {
-    failures.push_back(OneDecimal(report.enriched_pct) + "% enriched < " +
-                       OneDecimal(gate.min_pct) + "% required");
+    failures.push_back(FormatOneDecimal(report.enriched_pct) + "% enriched < " +
+                       FormatOneDecimal(gate.min_pct) + "% required");
   }
   if (gate.strict && !report.orphans.empty()) {
     failures.push_back(std::to_string(report.orphans.size()) +

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quarn::lint {
 namespace {
 
@@ -56,6 +58,9 @@ TEST(GateFailuresTest, ConditionsAndOrder) {
       {"min fraction", low, {79.95, 0, true, false}, {"79.9% enriched < 80.0% required"}},
       {"min zero", low, {0, 0, true, false}, {}},
       {"min negative", low, {-5, 0, true, false}, {}},
+      {"min infinite", low, {std::numeric_limits<double>::infinity(), 0, true, false},
+       {"79.9% enriched < +Inf% required"}},
+      {"min not a number", low, {std::numeric_limits<double>::quiet_NaN(), 0, true, false}, {}},
       {"orphans lax", orphans, {}, {}},
       {"orphans strict", orphans, {0, 0, true, true}, {"3 orphan concept(s) with no cross-links"}},
       {"all", everything, {50, 1, true, true},

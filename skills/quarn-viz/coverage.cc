@@ -8,6 +8,7 @@
 #include "quarn/bundle_scan.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
+#include "quarn/text.h"
 
 namespace quarn::viz {
 
@@ -23,10 +24,9 @@ int Coverage(const CoverageOptions& options) {
           SysError("write", "/dev/stdout", errno ? errno : EIO).message);
   }
   if (options.min > 0 && report->enriched_pct < options.min) {
-    char pct[400], min[400];  // room for the largest double in fixed notation
-    std::snprintf(pct, sizeof pct, "%.1f", report->enriched_pct);
-    std::snprintf(min, sizeof min, "%.1f", options.min);
-    std::fprintf(stderr, "coverage gate failed: %s%% enriched < %s%% required\n", pct, min);
+    const std::string line = "coverage gate failed: " + FormatOneDecimal(report->enriched_pct) +
+                             "% enriched < " + FormatOneDecimal(options.min) + "% required\n";
+    std::fputs(line.c_str(), stderr);
     return 1;
   }
   return 0;
