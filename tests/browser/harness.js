@@ -44,11 +44,12 @@ function tempDir(prefix) {
 }
 
 // Renders a fixture bundle (or any bundle path) into a fresh folder and
-// returns the page's path.
-function render(bundle, flags = []) {
+// returns the page's path; the libraries are inlined unless offline is false.
+function render(bundle, flags = [], { offline = true } = {}) {
   const bundlePath = path.isAbsolute(bundle) ? bundle : path.join(FIXTURES, bundle);
   const out = path.join(tempDir("quarn-page-"), "index.html");
-  execFileSync(quarnViz(), ["render", "-bundle", bundlePath, "-out", out, "-offline", ...flags],
+  const args = ["render", "-bundle", bundlePath, "-out", out, ...(offline ? ["-offline"] : []), ...flags];
+  execFileSync(quarnViz(), args,
     { stdio: ["ignore", "pipe", "pipe"], timeout: 60000 });
   return out;
 }

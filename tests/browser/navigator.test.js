@@ -225,6 +225,22 @@ describe("navigator, reader and permalink", SUITE, () => {
     assert.deepEqual(await listed(), ["notes", "tables/customers", "tables/orders", "tables/products"]);
   });
 
+  it("without the graph library (CDN page, no network) the navigator and reader still work", TIMEOUT, async () => {
+    const cdnPage = render("shop", [], { offline: false });
+    const offline = await context.newPage();
+    await offline.route(/^https?:/, (route) => route.abort());
+    const errors = [];
+    offline.on("pageerror", (err) => errors.push(String(err)));
+    await offline.goto(fileUrl(cdnPage, "#n=tables%2Forders"));
+    await offline.waitForFunction(() => document.querySelector("#reader h1") !== null);
+    assert.equal(await offline.evaluate(() => typeof cytoscape), "undefined");
+    assert.equal(await offline.textContent("#reader h1"), "Orders");
+    await offline.fill("#search", "quiz");
+    assert.deepEqual(await offline.$$eval("#tree li", (lis) => lis.map((li) => li.textContent)), ["tables/orders"]);
+    assert.deepEqual(errors, []);
+    await offline.close();
+  });
+
   it("restores bare ids, ignores undecodable fragments and follows fragment changes", TIMEOUT, async () => {
     await fresh("#tables%2Forders");
     assert.equal(await page.textContent("#reader h1"), "Orders");

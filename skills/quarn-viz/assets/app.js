@@ -43,7 +43,6 @@ var selectedId = null;
 var keyboardMark = -1;
 var traceMode = false;
 var traceStartId = null;
-var erMode = false;
 var clusterMode = false;
 var coverageOverlay = false;
 var expandedDirs = new Set();
@@ -520,7 +519,6 @@ function markSelectedNode() {
 }
 
 function setErMode(on) {
-  erMode = on;
   if (currentLayout) currentLayout.stop();
   cy.batch(function () {
     cy.elements().remove();
