@@ -5,7 +5,7 @@ BUILD   ?= build
 SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize demo bench vendor clean
+.PHONY: all deps build test test-sanitize demo bench vendor screenshot clean
 
 all: build
 
@@ -32,6 +32,10 @@ bench: build
 
 vendor:
 	@scripts/vendor.sh
+
+# The viewer's picture in the README, from the demo bundle.
+screenshot: build
+	@scripts/screenshot.sh $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

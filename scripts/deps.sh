@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmongoc-dev libbson-dev python3-mockupdb
   cmark-gfm
+  chromium
 )
 
 missing=()

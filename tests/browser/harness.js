@@ -1,0 +1,152 @@
+// Shared pieces of the browser tests: rendering fixture bundles with the
+// built quarn-viz, launching the machine's Chromium through playwright-core,
+// serving a folder over loopback HTTP, and waiting for the viewer.
+"use strict";
+
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+
+const FIXTURES = path.join(__dirname, "fixtures");
+
+function quarnViz() {
+  const candidates = [process.env.QUARN_VIZ, path.join(__dirname, "..", "..", "build", "bin", "quarn-viz")];
+  const found = candidates.find((p) => p && fs.existsSync(p));
+  if (!found) throw new Error("quarn-viz not found; build it or set QUARN_VIZ");
+  return found;
+}
+
+function onPath(name) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(dir, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {
+      // not in this directory
+    }
+  }
+  return null;
+}
+
+function chromiumPath() {
+  if (process.env.QUARN_CHROMIUM) return process.env.QUARN_CHROMIUM;
+  const found = ["chromium", "chromium-browser"].map(onPath).find(Boolean);
+  if (!found) throw new Error("Chromium not found on PATH; install it (make deps) or set QUARN_CHROMIUM");
+  return found;
+}
+
+function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Renders a fixture bundle (or any bundle path) into a fresh folder and
+// returns the page's path; the libraries are inlined unless offline is false.
+function render(bundle, flags = [], { offline = true } = {}) {
+  const bundlePath = path.isAbsolute(bundle) ? bundle : path.join(FIXTURES, bundle);
+  const out = path.join(tempDir("quarn-page-"), "index.html");
+  const args = ["render", "-bundle", bundlePath, "-out", out, ...(offline ? ["-offline"] : []), ...flags];
+  execFileSync(quarnViz(), args,
+    { stdio: ["ignore", "pipe", "pipe"], timeout: 60000 });
+  return out;
+}
+
+const CHROMIUM_FLAGS = [
+  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+];
+
+// A browser with a profile of its own; the sandbox is left off only for root.
+async function launch(options = {}) {
+  const asRoot = process.getuid?.() === 0;
+  const context = await chromium.launchPersistentContext(tempDir("quarn-profile-"), {
+    executablePath: chromiumPath(),
+    headless: true,
+    chromiumSandbox: !asRoot,
+    args: asRoot ? [...CHROMIUM_FLAGS, "--no-sandbox"] : CHROMIUM_FLAGS,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 800 },
+    timeout: 30000,
+    ...options,
+  });
+  context.setDefaultTimeout(10000);
+  return context;
+}
+
+function fileUrl(file, hash = "") {
+  return "file://" + file + hash;
+}
+
+// Opens a viewer page and records every uncaught page error in page.errors.
+// An init script runs in the page before the page's own scripts.
+async function openViewer(context, url, init) {
+  const page = await context.newPage();
+  if (init) await page.addInitScript(init);
+  page.errors = [];
+  page.on("pageerror", (err) => page.errors.push(String(err)));
+  await page.goto(url);
+  await page.waitForFunction(() => typeof cy !== "undefined" && cy !== null && document.getElementById("tree") !== null);
+  return page;
+}
+
+const MIME = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css" };
+
+// Serves a folder on a loopback port. A path listed in `held` is answered
+// only when release(path) is called, which lets a test decide the order in
+// which fragments arrive.
+async function serve(root) {
+  const held = new Map();
+  const waiting = new Map();
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    requests.push(urlPath);
+    const file = path.join(root, path.normalize(urlPath));
+    const answer = () => {
+      fs.readFile(file, (err, body) => {
+        if (err) {
+          res.writeHead(404);
+          res.end("not found");
+          return;
+        }
+        res.writeHead(200, { "Content-Type": MIME[path.extname(file)] || "application/octet-stream" });
+        res.end(body);
+      });
+    };
+    if (held.has(urlPath)) {
+      held.get(urlPath).push(answer);
+      const notify = waiting.get(urlPath);
+      if (notify) notify();
+    } else {
+      answer();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return {
+    base,
+    requests,
+    hold(urlPath) {
+      held.set(urlPath, []);
+    },
+    // Resolves once the held path has been requested.
+    requested(urlPath) {
+      if (held.get(urlPath)?.length) return Promise.resolve();
+      return new Promise((resolve) => waiting.set(urlPath, resolve));
+    },
+    release(urlPath) {
+      const answers = held.get(urlPath) || [];
+      held.delete(urlPath);
+      answers.forEach((answer) => answer());
+    },
+    close() {
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir };
