@@ -297,7 +297,9 @@ Status WalkDir(const std::string& path, const std::string& rel,
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     WalkEntry entry;
-    entry.path = path == "/" ? "/" + name : path + "/" + name;
+    // Joined and cleaned, so a root given as "b/" or "./b" names its entries
+    // "b/x" like every other path the programs print.
+    entry.path = JoinPath(path, name);
     entry.rel_path = rel.empty() ? name : rel + "/" + name;
     struct stat st {};
     if (::lstat(entry.path.c_str(), &st) == 0) {

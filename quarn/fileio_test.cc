@@ -1,0 +1,69 @@
+#include "quarn/fileio.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(PathTest, CleanJoinRel) {
+  const struct { const char* in; const char* want; } clean[] = {
+      {"", "."}, {"a//b/./c/", "a/b/c"}, {"/../a", "/a"}, {"../a/../..", "../.."}, {"./", "."},
+  };
+  for (const auto& c : clean) EXPECT_EQ(CleanPath(c.in), c.want) << c.in;
+  EXPECT_EQ(JoinPath("out/", "../tables/x.md"), "tables/x.md");
+  EXPECT_EQ(BaseName("a/b/"), "b");
+  EXPECT_EQ(DirName("a/b"), "a");
+  EXPECT_EQ(*RelPath("/a/b", "/a/c/d"), "../c/d");
+  EXPECT_FALSE(RelPath("a", "/a").has_value());
+}
+
+TEST(WalkTreeTest, SortedDepthFirstCleanedAndNotFollowingLinks) {
+  char tmpl[] = "/tmp/quarn-walk-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  ASSERT_EQ(mkdir((root + "/b").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root + "/B").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFileAtomic(root + "/b/x.md", "x").has_value());
+  ASSERT_TRUE(WriteFileAtomic(root + "/a.md", "a").has_value());
+  ASSERT_EQ(symlink((root + "/b").c_str(), (root + "/link").c_str()), 0);
+
+  std::vector<std::string> seen;
+  ASSERT_TRUE(WalkTree(root + "/", [&](const WalkEntry& e) {
+                seen.push_back(e.rel_path + (e.is_dir ? "/" : "") + (e.is_symlink ? "@" : ""));
+                if (!e.rel_path.empty()) {
+                  EXPECT_EQ(e.path, root + "/" + e.rel_path);
+                }
+                return WalkAction::kContinue;
+              }).has_value());
+  EXPECT_EQ(seen, (std::vector<std::string>{"/", "B/", "a.md", "b/", "b/x.md", "link@"}));
+  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
+  char tmpl[] = "/tmp/quarn-write-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/f.md";
+  ASSERT_TRUE(WriteFileAtomic(path, "first").has_value());
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileAtomic(path, "second").has_value());
+  EXPECT_EQ(*ReadFile(path), "second");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // Through a link the target is replaced and the link stays a link.
+  ASSERT_EQ(symlink(path.c_str(), (dir + "/l.md").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(dir + "/l.md", "third").has_value());
+  EXPECT_EQ(*ReadFile(path), "third");
+  ASSERT_EQ(lstat((dir + "/l.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(WriteFileAtomic(dir + "/missing/f.md", "x").has_value());
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace quarn
