@@ -199,6 +199,29 @@ std::string ToLowerAscii(std::string_view s) {
   return out;
 }
 
+std::string ToLowerTowardAscii(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+      ++i;
+      continue;
+    }
+    const DecodedRune d = DecodeRune(s, i);
+    if (d.valid && d.rune == 0x212A) {
+      out += 'k';
+    } else if (d.valid && d.rune == 0x130) {
+      out += 'i';
+    } else {
+      out.append(s.substr(i, d.width));
+    }
+    i += d.width;
+  }
+  return out;
+}
+
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
   std::string out;
   size_t start = 0;

@@ -35,6 +35,12 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 
 std::string ToLowerAscii(std::string_view s);
 
+// Lower case as far as it can yield ASCII: ASCII letters, plus the Kelvin
+// sign and the capital I with dot above, whose lower case is "k" and "i".
+// Other characters stay as they are. Enough for comparing with ASCII words
+// and for slugs that keep only ASCII letters and digits.
+std::string ToLowerTowardAscii(std::string_view s);
+
 // Replaces every occurrence of from (non-empty) by to.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 

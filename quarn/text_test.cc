@@ -33,6 +33,12 @@ TEST(QuoteTest, EscapesLikeMessagesNeed) {
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
 }
 
+TEST(ToLowerTowardAsciiTest, FoldsOnlyTowardAscii) {
+  EXPECT_EQ(ToLowerTowardAscii("Primary \u212Aey"), "primary key");
+  EXPECT_EQ(ToLowerTowardAscii("JO\u0130NS"), "joins");
+  EXPECT_EQ(ToLowerTowardAscii("\u00dcBER \xff"), "\u00dcber \xff");
+}
+
 TEST(FormatFloatTest, ShortestWithExponentRule) {
   const struct { double in; const char* want; } cases[] = {
       {42, "42"}, {2.5, "2.5"}, {1234567, "1.234567e+06"}, {0.00001, "1e-05"},

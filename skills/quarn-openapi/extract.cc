@@ -16,32 +16,6 @@ const RE2& SlugRE() {
   return re;
 }
 
-// Lower case the Unicode way as far as it matters for slugs: every other
-// non-ASCII letter is replaced anyway, but the Kelvin sign and the dotted
-// capital I lower-case to ASCII letters.
-std::string LowerForSlug(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-      ++i;
-      continue;
-    }
-    DecodedRune d = DecodeRune(s, i);
-    if (d.valid && d.rune == 0x212A) {
-      out += 'k';
-    } else if (d.valid && d.rune == 0x130) {
-      out += 'i';
-    } else {
-      out.append(s.substr(i, d.width));
-    }
-    i += d.width;
-  }
-  return out;
-}
-
 void AddLink(std::vector<std::string>& links, const std::string& name) {
   links.push_back("schemas/" + name);
 }
@@ -107,7 +81,7 @@ std::string schemaTypeString(const SchemaRef* ref) {
 }
 
 std::string slugify(std::string_view text) {
-  std::string s = LowerForSlug(TrimSpace(text));
+  std::string s = ToLowerTowardAscii(TrimSpace(text));
   RE2::GlobalReplace(&s, SlugRE(), "-");
   const size_t begin = s.find_first_not_of('-');
   if (begin == std::string::npos) return {};

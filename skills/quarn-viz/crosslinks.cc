@@ -80,7 +80,7 @@ void addCrossLinks(Model& model) {
       std::string_view trimmed = TrimSpace(line);
       if (!trimmed.empty() && trimmed[0] == '#') {
         while (!trimmed.empty() && trimmed[0] == '#') trimmed.remove_prefix(1);
-        relation = headingRelation(lowerForMatch(TrimSpace(trimmed)));
+        relation = headingRelation(ToLowerTowardAscii(TrimSpace(trimmed)));
         continue;
       }
       std::string fk;
@@ -88,7 +88,7 @@ void addCrossLinks(Model& model) {
       for (const MarkdownLink& link : FindMarkdownLinks(line)) {
         std::string target = resolveLink(source, link.target);
         if (target.empty() || target == source || !ids.contains(target)) continue;
-        const std::string* annotated = annotationRelation(lowerForMatch(TrimSpace(link.text)));
+        const std::string* annotated = annotationRelation(ToLowerTowardAscii(TrimSpace(link.text)));
         const std::string& rel = annotated ? *annotated : relation;
         std::string key = source + '\0' + target + '\0' + rel;
         if (!seen.insert(std::move(key)).second) continue;

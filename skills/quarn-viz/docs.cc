@@ -113,7 +113,7 @@ Table readTable(std::string_view section) {
     std::vector<std::string> cells = splitTableRow(line);
     if (!t.found) {
       t.found = true;
-      for (size_t i = 0; i < cells.size(); ++i) t.header[lowerForMatch(cells[i])] = i;
+      for (size_t i = 0; i < cells.size(); ++i) t.header[ToLowerTowardAscii(cells[i])] = i;
       continue;
     }
     t.rows.push_back(std::move(cells));

@@ -34,29 +34,6 @@ std::string firstHeading(std::string_view body) {
   return "";
 }
 
-std::string lowerForMatch(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-      ++i;
-      continue;
-    }
-    const DecodedRune d = DecodeRune(s, i);
-    if (d.valid && d.rune == 0x212A) {
-      out += 'k';
-    } else if (d.valid && d.rune == 0x130) {
-      out += 'i';
-    } else {
-      out.append(s.substr(i, d.width));
-    }
-    i += d.width;
-  }
-  return out;
-}
-
 void markDirChain(std::set<std::string>& dirs, std::string dir) {
   while (!dir.empty()) {
     dirs.insert(dir);

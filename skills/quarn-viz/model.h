@@ -80,12 +80,6 @@ std::string lastElement(std::string_view id);
 // "#" characters and trimmed again; "" when there is none.
 std::string firstHeading(std::string_view body);
 
-// Lower case as far as matching against fixed ASCII names goes: ASCII
-// letters, and the two characters whose lower case is an ASCII letter (the
-// Kelvin sign gives "k", the capital I with dot above gives "i"). Every other
-// character is copied.
-std::string lowerForMatch(std::string_view s);
-
 // Marks the directory and all its ancestors up to the top level.
 void markDirChain(std::set<std::string>& dirs, std::string dir);
 
