@@ -45,8 +45,8 @@ inline std::vector<Shape> PathologicalCorpus() {
 
   {  // A table 30,000 columns wide with twenty rows.
     const size_t cols = 30000, rows = 20;
-    std::string body = "|" + Repeat("h|", cols) + "\n|" + Repeat("---|", cols) + "\n";
-    for (size_t r = 0; r < rows; ++r) body += "|" + Repeat("x|", cols) + "\n";
+    std::string body = std::string("|").append(Repeat("h|", cols)).append("\n|").append(Repeat("---|", cols)) + "\n";
+    for (size_t r = 0; r < rows; ++r) body.append("|").append(Repeat("x|", cols)).append("\n");
     add("wide-table", body, {{"<table>", 1}, {"<th>h</th>", cols}, {"<td>x</td>", cols * rows}, {"<tr>", rows + 1}});
   }
   // Block quote markers, then link openers, then emphasis openers, on one line.
@@ -80,11 +80,11 @@ inline std::vector<Shape> PathologicalCorpus() {
       {{"<blockquote>", 250000}, {"<ul>", 250000}, {"</li>", 250000}});
   {  // Backtick runs of every length from 1 to 1,500: no two match.
     std::string body;
-    for (size_t i = 1; i <= 1500; ++i) body += "e" + std::string(i, '`');
+    for (size_t i = 1; i <= 1500; ++i) body.append("e").append(i, '`');
     add("backtick-runs", body, {{"<code>", 0}});
   }
   add("code-spans", Repeat("`a` ", 400000), {{"<code>a</code>", 400000}});
-  add("unclosed-comments", "</" + Repeat("<!--", 300000), {{"<!-- raw", 0}, {"&lt;!--", 300000}});
+  add("unclosed-comments", std::string("</").append(Repeat("<!--", 300000)), {{"<!-- raw", 0}, {"&lt;!--", 300000}});
   add("unclosed-html-attributes", Repeat("<a href=\"", 150000), {{"<!-- raw", 0}, {"&lt;a href=&quot;", 150000}});
   add("raw-html-pieces", Repeat("<b>a</b>", 150000), {{"<!-- raw HTML omitted -->a<!-- raw HTML omitted -->", 150000}});
   add("entities", Repeat("&amp;&#x41;&copy;&nosuch; ", 60000), {{"&amp;A\xC2\xA9&amp;nosuch;", 60000}});
