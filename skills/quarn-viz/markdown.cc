@@ -325,7 +325,8 @@ class AutolinkFinder {
       ++end;
     }
     while (end > i + 1 && text[end - 1] == '.') --end;
-    if (end == i + 1 || text[end - 1] == '-' || text[end - 1] == '_') return std::nullopt;
+    // The domain ends in a letter, as a top-level domain does.
+    if (end == i + 1 || !isAsciiAlpha(static_cast<unsigned char>(text[end - 1]))) return std::nullopt;
     if (text.substr(i + 1, end - i - 1).find('.') == std::string_view::npos) return std::nullopt;
     return Autolink{begin, end, "mailto:"};
   }
@@ -401,6 +402,7 @@ class HtmlWriter {
       case MD_BLOCK_TR: out_ += "<tr>\n"; break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD: {
+        ++cell_depth_;
         out_ += type == MD_BLOCK_TH ? "<th" : "<td";
         switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
           case MD_ALIGN_LEFT: out_ += " style=\"text-align:left\""; break;
@@ -438,8 +440,14 @@ class HtmlWriter {
       case MD_BLOCK_THEAD: out_ += "</thead>\n"; break;
       case MD_BLOCK_TBODY: out_ += "</tbody>\n"; break;
       case MD_BLOCK_TR: out_ += "</tr>\n"; break;
-      case MD_BLOCK_TH: out_ += "</th>\n"; break;
-      case MD_BLOCK_TD: out_ += "</td>\n"; break;
+      case MD_BLOCK_TH:
+        --cell_depth_;
+        out_ += "</th>\n";
+        break;
+      case MD_BLOCK_TD:
+        --cell_depth_;
+        out_ += "</td>\n";
+        break;
     }
     html_continues_ = false;
     prev_ = '\n';
@@ -539,6 +547,18 @@ class HtmlWriter {
           appendEscaped(out_, text);
         }
         break;
+      case MD_TEXT_CODE:
+        if (cell_depth_ > 0 && text.find("\\|") != std::string_view::npos) {
+          // In a table cell "\|" is a bar even inside a code span.
+          std::string bars;
+          for (size_t i = 0; i < text.size(); ++i) {
+            if (!(text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|')) bars += text[i];
+          }
+          appendEscaped(out_, bars);
+        } else {
+          appendEscaped(out_, text);
+        }
+        break;
       default: appendEscaped(out_, text);
     }
     prev_ = type == MD_TEXT_BR || type == MD_TEXT_SOFTBR ? '\n' : text.empty() ? prev_ : text.back();
@@ -605,6 +625,7 @@ class HtmlWriter {
   std::string image_title_;
   std::string_view pending_checkbox_;  // a task item's box, not yet written
   int link_depth_ = 0;                 // no autolinks inside links
+  int cell_depth_ = 0;                 // inside a table cell
   // The source character before the next text, as far as it matters for
   // an address that starts the text: a line break, an emphasis delimiter or
   // something else.
@@ -656,6 +677,7 @@ std::optional<std::string> MarkdownToHtml(std::string_view body) {
     repaired = ReplaceInvalidUtf8(body);
     body = repaired;
   }
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);  // a byte order mark is no text
   if (body.size() > std::numeric_limits<MD_SIZE>::max()) return std::nullopt;
   MD_PARSER parser{};
   parser.flags = kDialect;

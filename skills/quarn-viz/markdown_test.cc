@@ -23,6 +23,7 @@ void ExpectAll(const std::vector<Case>& cases) {
 TEST(MarkdownToHtmlTest, CommonMarkBasics) {
   ExpectAll({
       {"", ""},
+      {"\xEF\xBB\xBF# Title", "<h1>Title</h1>\n"},
       {"# Title\n", "<h1>Title</h1>\n"},
       {"Title\n===\n\nSub *x*\n---\n###### six ##\n", "<h1>Title</h1>\n<h2>Sub <em>x</em></h2>\n<h6>six</h6>\n"},
       {"a *em* **strong** `co<de>` \\*lit\\*", "<p>a <em>em</em> <strong>strong</strong> <code>co&lt;de&gt;</code> *lit*</p>\n"},
@@ -63,7 +64,10 @@ TEST(MarkdownToHtmlTest, GithubExtensions) {
        "<tr>\n<td style=\"text-align:left\">1</td>\n<td style=\"text-align:center\">2</td>\n"
        "<td style=\"text-align:right\">3</td>\n</tr>\n</tbody>\n</table>\n"},
       {"| only | head |\n| --- | --- |\n", "<table>\n<thead>\n<tr>\n<th>only</th>\n<th>head</th>\n</tr>\n</thead>\n</table>\n"},
-      {"| *a* | `|` |\n|---|---|\n", "<table>\n<thead>\n<tr>\n<th><em>a</em></th>\n<th><code>|</code></th>\n</tr>\n</thead>\n</table>\n"},
+      {"| *a* | `\\|` |\n|---|---|\n| `a\\|b` c\\|d | `\\` |\n",
+       "<table>\n<thead>\n<tr>\n<th><em>a</em></th>\n<th><code>|</code></th>\n</tr>\n</thead>\n<tbody>\n"
+       "<tr>\n<td><code>a|b</code> c|d</td>\n<td><code>\\</code></td>\n</tr>\n</tbody>\n</table>\n"},
+      {"`a\\|b`", "<p><code>a\\|b</code></p>\n"},
       {"~~old~~ ~one~ new", "<p><del>old</del> <del>one</del> new</p>\n"},
       {"- [x] done\n- [ ] open\n- [X] Done\n",
        "<ul>\n<li><input checked=\"\" disabled=\"\" type=\"checkbox\"> done</li>\n"
@@ -81,9 +85,9 @@ TEST(MarkdownToHtmlTest, GithubExtensions) {
        "<p>(<a href=\"http://www.e.com\">www.e.com</a>) <em><a href=\"http://www.e.com\">www.e.com</a></em> "
        "xwww.e.com www.e_x.com <a href=\"http://www.e.com/a\">www.e.com/a</a>&amp; "
        "<a href=\"http://www.e.com/b\">www.e.com/b</a>&amp;hl;</p>\n"},
-      {"mail a.b-c_d+e@x.org. or x@y, z@w.org_ q@r.s.",
+      {"mail a.b-c_d+e@x.org. or x@y, z@w.org_ q@r.s. pkg@1.2.0",
        "<p>mail <a href=\"mailto:a.b-c_d+e@x.org\">a.b-c_d+e@x.org</a>. or x@y, z@w.org_ "
-       "<a href=\"mailto:q@r.s\">q@r.s</a>.</p>\n"},
+       "<a href=\"mailto:q@r.s\">q@r.s</a>. pkg@1.2.0</p>\n"},
       {"[www.e.com](u) `www.e.com` www.e.com<b>",
        "<p><a href=\"u\">www.e.com</a> <code>www.e.com</code> <a href=\"http://www.e.com\">www.e.com</a>"
        "<!-- raw HTML omitted --></p>\n"},
