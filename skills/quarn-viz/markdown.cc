@@ -414,7 +414,7 @@ class HtmlWriter {
         break;
       }
     }
-    html_continues_ = false;
+    html_last_ = 0;
     prev_ = '\n';
     return 0;
   }
@@ -449,14 +449,14 @@ class HtmlWriter {
         out_ += "</td>\n";
         break;
     }
-    html_continues_ = false;
+    html_last_ = 0;
     prev_ = '\n';
     return 0;
   }
 
   int EnterSpan(MD_SPANTYPE type, void* detail) {
     flushCheckbox();
-    html_continues_ = false;
+    html_last_ = 0;
     prev_ = type == MD_SPAN_EM || type == MD_SPAN_STRONG || type == MD_SPAN_DEL ? '*' : '[';
     if (image_depth_ > 0) {
       // Inside an image description only the plain text counts, for alt.
@@ -493,7 +493,7 @@ class HtmlWriter {
   }
 
   int LeaveSpan(MD_SPANTYPE type) {
-    html_continues_ = false;
+    html_last_ = 0;
     prev_ = type == MD_SPAN_EM || type == MD_SPAN_STRONG || type == MD_SPAN_DEL ? '*' : ')';
     if (image_depth_ > 0) {
       if (type == MD_SPAN_IMG && --image_depth_ == 0) {
@@ -529,7 +529,7 @@ class HtmlWriter {
       prev_ = '>';
       return 0;
     }
-    html_continues_ = false;
+    html_last_ = 0;
     switch (type) {
       case MD_TEXT_NULLCHAR: AppendUtf8(out_, kRuneError); break;
       case MD_TEXT_BR: out_ += image_depth_ > 0 ? " " : "<br>\n"; break;
@@ -609,18 +609,20 @@ class HtmlWriter {
 
   // md4c hands over one inline HTML piece (a tag, comment, processing
   // instruction, declaration or CDATA section) per callback, except that a
-  // piece running over several lines comes line by line with a "\n"
-  // callback between the lines. Each piece becomes one comment; inside an
-  // image description it is dropped.
+  // piece running over several lines comes line by line, with its line
+  // breaks and the white space before them as callbacks of their own. So a
+  // callback starts a new piece when it opens with "<" right after other
+  // events or right after a callback that closed a piece with ">". Each
+  // piece becomes one comment; inside an image description it is dropped.
   void rawHtml(std::string_view text) {
-    const bool newline = text == "\n";
-    if (!newline && !html_continues_ && image_depth_ == 0) out_ += kRawHtmlOmitted;
-    html_continues_ = newline;
+    const bool starts = !text.empty() && text.front() == '<' && (html_last_ == 0 || html_last_ == '>');
+    if (starts && image_depth_ == 0) out_ += kRawHtmlOmitted;
+    if (!text.empty()) html_last_ = static_cast<unsigned char>(text.back());
   }
 
   std::string out_;
   bool in_html_block_ = false;
-  bool html_continues_ = false;  // the last callback was the line break of a raw HTML piece
+  unsigned char html_last_ = 0;  // last character of the raw HTML just before; 0 after other events
   int image_depth_ = 0;          // nesting of images; >0 while writing an alt text
   std::string image_title_;
   std::string_view pending_checkbox_;  // a task item's box, not yet written

@@ -103,7 +103,7 @@ TEST(MarkdownToHtmlTest, RawHtmlOmitted) {
        "<p>a <!-- raw HTML omitted -->b<!-- raw HTML omitted --><!-- raw HTML omitted -->c"
        "<!-- raw HTML omitted --></p>\n"},
       // A tag or comment over several lines is one piece.
-      {"a <span\nclass=\"x\"\ntitle=\"y\">b</span>\n<i>", "<p>a <!-- raw HTML omitted -->b<!-- raw HTML omitted -->\n"
+      {"a <span  \nclass=\"x\"\ntitle=\"y>\n<\">b</span>\n<i>", "<p>a <!-- raw HTML omitted -->b<!-- raw HTML omitted -->\n"
                                                           "<!-- raw HTML omitted --></p>\n"},
       {"a <!-- c\nd --> e <?php x ?> <![CDATA[y]]> <!DOCTYPE z>",
        "<p>a <!-- raw HTML omitted --> e <!-- raw HTML omitted --> <!-- raw HTML omitted --> "
