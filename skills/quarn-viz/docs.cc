@@ -1,8 +1,8 @@
 #include "docs.h"
 
-#include <optional>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
