@@ -7,10 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libyaml-dev libre2-dev libssl-dev nlohmann-json3-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libmd4c-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmongoc-dev libbson-dev python3-mockupdb
-  cmark-gfm
   chromium
 )
 

@@ -1,15 +1,13 @@
 #include "docs.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
-#include <cmark-gfm.h>
-
+#include "markdown.h"
 #include "quarn/numbers.h"
 #include "quarn/sections.h"
 #include "quarn/text.h"
@@ -17,73 +15,6 @@
 
 namespace quarn::viz {
 namespace {
-
-// The GitHub extensions, looked up once.
-struct Extensions {
-  std::vector<cmark_syntax_extension*> list;
-  Extensions() {
-    cmark_gfm_core_extensions_ensure_registered();
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
-      if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) list.push_back(ext);
-    }
-  }
-};
-
-const Extensions& extensions() {
-  static const Extensions ext;
-  return ext;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-// The renderer's safe mode empties every "data:" destination except PNG,
-// GIF, JPEG and WebP images; SVG images are allowed too. Their destinations
-// are disguised as an allowed image type by a marker prefix that is taken
-// out of the rendered HTML again. The marker is chosen so that it does not
-// occur in the body.
-std::string svgMarker(std::string_view body) {
-  std::string marker = "data:image/png;quarn-svg-";
-  while (body.find(marker) != std::string_view::npos) marker += 'x';
-  return marker + ";";
-}
-
-// Whether the body may hold an SVG data destination at all; most bodies do
-// not, and they skip the walk over their nodes.
-bool mentionsSvg(std::string_view body) {
-  for (size_t i = body.find_first_of("sS"); i != std::string_view::npos && i + 3 <= body.size();
-       i = body.find_first_of("sS", i + 1)) {
-    if ((body[i + 1] == 'v' || body[i + 1] == 'V') && (body[i + 2] == 'g' || body[i + 2] == 'G')) return true;
-  }
-  return false;
-}
-
-// Returns true when at least one destination was disguised.
-bool disguiseSvgDestinations(cmark_node* root, const std::string& marker) {
-  bool any = false;
-  cmark_iter* iter = cmark_iter_new(root);
-  cmark_event_type ev;
-  while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-    if (ev != CMARK_EVENT_ENTER) continue;
-    cmark_node* node = cmark_iter_get_node(iter);
-    const cmark_node_type type = cmark_node_get_type(node);
-    if (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE) continue;
-    const char* url = cmark_node_get_url(node);
-    if (url == nullptr || !startsWithNoCase(url, "data:image/svg+xml")) continue;
-    std::string disguised = marker + url;
-    cmark_node_set_url(node, disguised.c_str());
-    any = true;
-  }
-  cmark_iter_free(iter);
-  return any;
-}
 
 // The lower-cased header cells of a table, name to position; a later
 // duplicate wins.
@@ -176,31 +107,9 @@ std::vector<std::string> splitTableRow(std::string_view line) {
 }
 
 std::string renderMarkdown(std::string_view body) {
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-  for (cmark_syntax_extension* ext : extensions().list) {
-    cmark_parser_attach_syntax_extension(parser, ext);
-  }
-  cmark_parser_feed(parser, body.data(), body.size());
-  cmark_node* root = cmark_parser_finish(parser);
-  if (root == nullptr) {
-    cmark_parser_free(parser);
-    return "<pre>" + htmlEscape(body) + "</pre>";
-  }
-  const bool svg = mentionsSvg(body);
-  const std::string marker = svg ? svgMarker(body) : std::string();
-  const bool disguised = svg && disguiseSvgDestinations(root, marker);
-  char* html = cmark_render_html(root, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
-  std::string out;
-  if (html == nullptr) {
-    out = "<pre>" + htmlEscape(body) + "</pre>";
-  } else {
-    out = html;
-    std::free(html);
-  }
-  cmark_node_free(root);
-  cmark_parser_free(parser);
-  if (disguised) out = ReplaceAll(out, marker, "");
-  return out;
+  std::optional<std::string> html = MarkdownToHtml(body);
+  if (!html) return "<pre>" + htmlEscape(body) + "</pre>";
+  return std::move(*html);
 }
 
 std::vector<Column> parseColumns(std::string_view body) {

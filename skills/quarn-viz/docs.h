@@ -50,8 +50,8 @@ struct Doc {
 // One Doc per entry of the model's concepts, keyed by concept id.
 std::map<std::string, Doc> buildDocs(const Model& model);
 
-// CommonMark with the GitHub table, strikethrough, autolink and task-list
-// extensions; raw HTML is omitted and dangerous link destinations emptied.
+// The body as HTML (see markdown.h for the rules the HTML keeps); when the
+// parser fails, the body escaped inside a pre element.
 std::string renderMarkdown(std::string_view body);
 
 std::vector<Column> parseColumns(std::string_view body);

@@ -97,7 +97,7 @@ TEST(RenderMarkdownTest, GithubExtensions) {
   EXPECT_EQ(renderMarkdown("~~old~~ www.example.com\nnext"),
             "<p><del>old</del> <a href=\"http://www.example.com\">www.example.com</a>\nnext</p>\n");
   EXPECT_EQ(renderMarkdown("- [x] done\n"),
-            "<ul>\n<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> done</li>\n</ul>\n");
+            "<ul>\n<li><input checked=\"\" disabled=\"\" type=\"checkbox\"> done</li>\n</ul>\n");
   EXPECT_EQ(renderMarkdown("# Title\n"), "<h1>Title</h1>\n");
 }
 
@@ -115,9 +115,9 @@ TEST(RenderMarkdownTest, SafeMode) {
       {"[x](vbscript:x)", "<p><a href=\"\">x</a></p>\n"},
       {"[x](file:///etc/passwd)", "<p><a href=\"\">x</a></p>\n"},
       {"[x](data:text/html;base64,AA)", "<p><a href=\"\">x</a></p>\n"},
-      {"![i](data:image/png;base64,AA)", "<p><img src=\"data:image/png;base64,AA\" alt=\"i\" /></p>\n"},
+      {"![i](data:image/png;base64,AA)", "<p><img src=\"data:image/png;base64,AA\" alt=\"i\"></p>\n"},
       {"![i](data:image/svg+xml;base64,PHN2Zz4=)",
-       "<p><img src=\"data:image/svg+xml;base64,PHN2Zz4=\" alt=\"i\" /></p>\n"},
+       "<p><img src=\"data:image/svg+xml;base64,PHN2Zz4=\" alt=\"i\"></p>\n"},
       {"[s](DATA:image/svg+xml,x)", "<p><a href=\"DATA:image/svg+xml,x\">s</a></p>\n"},
       {"[x](https://example.com/a.md)", "<p><a href=\"https://example.com/a.md\">x</a></p>\n"},
   };
@@ -128,7 +128,7 @@ TEST(RenderMarkdownTest, SvgMarkerTextInBodyStays) {
   const std::string body =
       "data:image/png;quarn-svg-; ![i](data:image/svg+xml,x)";
   EXPECT_EQ(renderMarkdown(body),
-            "<p>data:image/png;quarn-svg-; <img src=\"data:image/svg+xml,x\" alt=\"i\" /></p>\n");
+            "<p>data:image/png;quarn-svg-; <img src=\"data:image/svg+xml,x\" alt=\"i\"></p>\n");
 }
 
 TEST(BuildDocsTest, HeaderFactsAndForeignKeys) {

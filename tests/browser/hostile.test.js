@@ -96,4 +96,42 @@ describe("hostile bundle", SUITE, () => {
     assert.ok(server.requests.includes("/_quarn/" + DEEP + ".html"), "fragment fetched by its encoded name");
     await page.close();
   });
+
+  // Destinations that decode to script links: every link of the reader is
+  // clicked, each on a fresh page, and a trap on window.__pwned reports any
+  // assignment, even one made by a page that a click navigated to.
+  it("reader links that spell or decode to script links run nothing", TIMEOUT, async () => {
+    const pageFile = render("hostile-links");
+    const ran = [];
+    await context.exposeBinding("__quarnPwned", (_source, value) => { ran.push(value); });
+    const trap = () => {
+      Object.defineProperty(window, "__pwned", {
+        set(value) { window.__quarnPwned(String(value)); },
+        get() { return undefined; },
+      });
+    };
+    const open = async () => {
+      const page = await openViewer(context, fileUrl(pageFile, "#n=links"), trap);
+      await page.waitForSelector("#reader h1");
+      return page;
+    };
+
+    let page = await open();
+    const hrefs = await page.$$eval("#reader a", (links) => links.map((a) => a.getAttribute("href")));
+    assert.equal(hrefs.length, 11);
+    assert.equal(hrefs.filter((h) => h === "").length, 8, "script and HTML destinations are empty");
+    assert.ok(hrefs.every((h) => !/^\s*(javascript|vbscript|data:text)/i.test(h)), hrefs.join(" "));
+    await page.evaluate(() => { window.__pwned = "trap works"; });
+    await page.waitForFunction(() => true);
+    assert.deepEqual(ran.splice(0), ["trap works"]);
+    await page.close();
+
+    for (let i = 0; i < hrefs.length; i++) {
+      page = await open();
+      await page.locator("#reader a").nth(i).click({ noWaitAfter: true });
+      await page.waitForTimeout(300);
+      await page.close();
+      assert.deepEqual(ran, [], `link ${i} (${hrefs[i]}) ran script`);
+    }
+  });
 });
