@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "quarn/change_log.h"
 #include "quarn/fileio.h"
 #include "quarn/merge.h"
 
@@ -63,15 +62,27 @@ ConceptDoc MakeFreshDoc(std::string type, std::string title, std::string descrip
   return doc;
 }
 
-Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
-                               const RunClock& clock) {
+EmissionRun NewEmissionRun(std::string out_dir, RunClock clock) {
+  EmissionRun run;
+  run.log = NewRunLog(out_dir, clock.date);
+  run.out_dir = std::move(out_dir);
+  run.clock = std::move(clock);
+  return run;
+}
+
+Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_) {
   if (EscapesBundle(concept_.path)) {
     return Fail("Refusing to write concept outside the output directory: " + concept_.path);
   }
   EmitResult result;
-  result.target = JoinPath(out_dir, concept_.path);
-  if (Status s = MakeDirs(DirName(result.target)); !s) {
-    return Fail("Failed to create concept subdirectories: " + s.error().message);
+  result.target = JoinPath(run.out_dir, concept_.path);
+  // Concepts share a few directories; each is made (or found) once a run.
+  std::string dir = DirName(result.target);
+  if (!run.dirs.contains(dir)) {
+    if (Status s = MakeDirs(dir); !s) {
+      return Fail("Failed to create concept subdirectories: " + s.error().message);
+    }
+    run.dirs.insert(std::move(dir));
   }
   std::optional<ConceptDoc> existing;
   if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
@@ -84,10 +95,26 @@ Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& c
   const bool update = existing.has_value();
   const std::string message = std::string(update ? "Structure changed for" : "Established") +
                               " [" + concept_.title + "](/" + concept_.path + ").";
-  if (Status s = AppendLogEntry(out_dir, clock.date, update ? "Update" : "Creation", message); !s) {
+  if (Status s = AddRunLogEntry(run.log, update ? "Update" : "Creation", message); !s) {
     return Fail("Failed to append log entry: " + s.error().message);
   }
   result.written = true;
+  return result;
+}
+
+Status WriteEmissionLog(const EmissionRun& run) {
+  if (Status s = WriteRunLog(run.log); !s) {
+    return Fail("Failed to append log entry: " + s.error().message);
+  }
+  return {};
+}
+
+Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
+                               const RunClock& clock) {
+  EmissionRun run = NewEmissionRun(out_dir, clock);
+  Result<EmitResult> result = EmitConcept(run, concept_);
+  if (!result) return result;
+  if (Status s = WriteEmissionLog(run); !s) return std::unexpected(s.error());
   return result;
 }
 

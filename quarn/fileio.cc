@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace quarn {
@@ -71,23 +72,26 @@ std::string ResolveLinks(const std::string& path) {
   return current;
 }
 
-Status WriteAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(SysError("write", path, errno));
+Status WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& path) {
+  for (std::string_view data : pieces) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(SysError("write", path, errno));
+      }
+      data.remove_prefix(static_cast<size_t>(n));
     }
-    data.remove_prefix(static_cast<size_t>(n));
   }
   return {};
 }
 
 // Truncates and rewrites an existing file; errors name path.
-Status WriteInPlace(const std::string& target, const std::string& path, std::string_view data) {
+Status WriteInPlace(const std::string& target, const std::string& path,
+                    std::span<const std::string_view> pieces) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysError("open", path, errno));
-  Status written = WriteAll(fd, data, path);
+  Status written = WriteAll(fd, pieces, path);
   if (::close(fd) != 0 && written) return std::unexpected(SysError("close", path, errno));
   return written;
 }
@@ -95,8 +99,11 @@ Status WriteInPlace(const std::string& target, const std::string& path, std::str
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view data) {
+  return WriteFileAtomic(path, std::span<const std::string_view>(&data, 1));
+}
+
+Status WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces) {
   const std::string target = ResolveLinks(path);
-  mode_t mode;
   struct stat st {};
   const bool existed = ::stat(target.c_str(), &st) == 0;
   if (existed) {
@@ -104,12 +111,10 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     // The rename would replace a file that may not be written; refuse it
     // as opening the file for writing would.
     if (::access(target.c_str(), W_OK) != 0) return std::unexpected(SysError("open", path, errno));
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0644 & ~mask;
   }
+  // A new file is created with 0644 less the umask right away; only a
+  // rewritten one needs its old permission bits put back.
+  const mode_t create_mode = existed ? 0600 : 0644;
 
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string dir = DirName(target);
@@ -121,10 +126,10 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     name += ".tmp";
     name += std::to_string(rng() % 1000000000);
     tmp = JoinPath(dir, name);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     // A directory that takes no new entries still lets a writable file in
     // it be rewritten, in place.
-    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, data);
+    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, pieces);
     if (fd < 0 && errno != EEXIST) return std::unexpected(SysError("open", path, errno));
   }
   if (fd < 0) return std::unexpected(SysError("open", path, EEXIST));
@@ -134,8 +139,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     ::unlink(tmp.c_str());
     return std::unexpected(std::move(e));
   };
-  if (Status s = WriteAll(fd, data, path); !s) return fail(s.error());
-  if (::fchmod(fd, mode) != 0) return fail(SysError("chmod", path, errno));
+  if (Status s = WriteAll(fd, pieces, path); !s) return fail(s.error());
+  if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(SysError("chmod", path, errno));
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
