@@ -11,7 +11,8 @@ constexpr std::string_view kSuffix = ".md";
 std::string ShortHash(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr);
+  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  EVP_Digest(data.data(), data.size(), digest, &len, kSha256, nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (size_t i = 0; i < kHashDigits / 2; ++i) {

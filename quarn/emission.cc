@@ -34,6 +34,12 @@ bool EscapesBundle(std::string_view concept_path) {
   return clean == ".." || clean.starts_with("../");
 }
 
+Status WriteNewDoc(const std::string& path, const ConceptDoc& doc) {
+  Result<std::string> text = RenderConceptDoc(doc);
+  if (!text) return std::unexpected(text.error());
+  return WriteNewFileAtomic(path, *text);
+}
+
 }  // namespace
 
 RunClock RunClock::Now() {
@@ -78,20 +84,29 @@ Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_) {
   result.target = JoinPath(run.out_dir, concept_.path);
   // Concepts share a few directories; each is made (or found) once a run.
   std::string dir = DirName(result.target);
-  if (!run.dirs.contains(dir)) {
-    if (Status s = MakeDirs(dir); !s) {
-      return Fail("Failed to create concept subdirectories: " + s.error().message);
+  auto known = run.dirs.find(dir);
+  if (known == run.dirs.end()) {
+    const bool made = !IsDirectory(dir);
+    if (made) {
+      if (Status s = MakeDirs(dir); !s) {
+        return Fail("Failed to create concept subdirectories: " + s.error().message);
+      }
     }
-    run.dirs.insert(std::move(dir));
+    known = run.dirs.emplace(std::move(dir), made).first;
   }
+  const bool may_exist = !known->second || run.written_in_new_dirs.contains(result.target);
   std::optional<ConceptDoc> existing;
-  if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
+  if (may_exist) {
+    if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
+  }
   MergeResult merged = MergeConcept(existing, concept_.doc);
   if (!merged.changed) return result;
-  if (Status s = WriteConceptDoc(result.target, merged.doc); !s) {
+  Status written = may_exist ? WriteConceptDoc(result.target, merged.doc) : WriteNewDoc(result.target, merged.doc);
+  if (Status s = std::move(written); !s) {
     return Fail("Failed to write concept doc for " + concept_.message_key + ": " +
                 s.error().message);
   }
+  if (known->second) run.written_in_new_dirs.insert(result.target);
   const bool update = existing.has_value();
   const std::string message = std::string(update ? "Structure changed for" : "Established") +
                               " [" + concept_.title + "](/" + concept_.path + ").";

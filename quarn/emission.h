@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,12 +43,14 @@ struct EmitResult {
 
 // What one produce run carries from concept to concept: the output
 // directory, its clock, the change log entries so far, and the concept
-// directories known to exist.
+// directories known to exist. A directory the run made itself holds only
+// the files the run wrote, so no old document is looked for there.
 struct EmissionRun {
   std::string out_dir;
   RunClock clock;
   RunLog log;
-  std::unordered_set<std::string> dirs;
+  std::unordered_map<std::string, bool> dirs;  // directory -> made by this run
+  std::unordered_set<std::string> written_in_new_dirs;
 };
 
 EmissionRun NewEmissionRun(std::string out_dir, RunClock clock);

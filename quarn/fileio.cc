@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <span>
 #include <vector>
@@ -96,6 +98,32 @@ Status WriteInPlace(const std::string& target, const std::string& path,
   return written;
 }
 
+constexpr size_t kMaxTempStem = 200;
+
+// A new file written as an unnamed one in its directory and then linked
+// under its name, so that it appears whole or not at all without the
+// second name and the rename of a temporary file. Nothing when the file
+// system or the system cannot do this (or the name was taken meanwhile):
+// the caller then goes the usual way.
+std::optional<Status> WriteNewUnnamed(const std::string& dir, const std::string& target,
+                                      const std::string& path,
+                                      std::span<const std::string_view> pieces) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  if (Status s = WriteAll(fd, pieces, path); !s) {
+    ::close(fd);
+    return s;
+  }
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (::close(fd) != 0) return std::unexpected(SysError("close", path, errno));
+  return Status{};
+}
+
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view data) {
@@ -103,9 +131,15 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
 }
 
 Status WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces) {
-  const std::string target = ResolveLinks(path);
+  // One look-up answers for the usual new file or plain file; only a
+  // symbolic link needs following.
   struct stat st {};
-  const bool existed = ::stat(target.c_str(), &st) == 0;
+  std::string target = path;
+  bool existed = ::lstat(path.c_str(), &st) == 0;
+  if (existed && S_ISLNK(st.st_mode)) {
+    target = ResolveLinks(path);
+    existed = ::stat(target.c_str(), &st) == 0;
+  }
   if (existed) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", path, EISDIR));
     // The rename would replace a file that may not be written; refuse it
@@ -116,13 +150,18 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
   // rewritten one needs its old permission bits put back.
   const mode_t create_mode = existed ? 0600 : 0644;
 
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string dir = DirName(target);
+  if (!existed) {
+    if (std::optional<Status> linked = WriteNewUnnamed(dir, target, path, pieces)) return *linked;
+  }
+
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    // The temporary name must itself be a name the directory can hold.
     std::string name = ".";
-    name += BaseName(target);
+    name += BaseName(target).substr(0, kMaxTempStem);
     name += ".tmp";
     name += std::to_string(rng() % 1000000000);
     tmp = JoinPath(dir, name);
@@ -152,6 +191,14 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
     return std::unexpected(SysError("rename", path, err));
   }
   return {};
+}
+
+Status WriteNewFileAtomic(const std::string& path, std::string_view data) {
+  const std::span<const std::string_view> pieces(&data, 1);
+  if (std::optional<Status> linked = WriteNewUnnamed(DirName(path), path, path, pieces)) {
+    return *linked;
+  }
+  return WriteFileAtomic(path, pieces);
 }
 
 Status RemoveFile(const std::string& path) {

@@ -34,6 +34,11 @@ Status WriteFileAtomic(const std::string& path, std::string_view data);
 // for text that is kept in parts and need not be joined first.
 Status WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces);
 
+// WriteFileAtomic for a file that is not expected to exist (one in a
+// directory just made): skips looking for it, and takes the usual way
+// when it does exist after all.
+Status WriteNewFileAtomic(const std::string& path, std::string_view data);
+
 // Removes a file; a missing file is an error with ENOENT.
 Status RemoveFile(const std::string& path);
 

@@ -43,8 +43,10 @@ std::string Sha256Hex(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   // One-shot digest; with a fixed algorithm and in-memory input it cannot
-  // fail short of memory exhaustion.
-  EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr);
+  // fail short of memory exhaustion. The algorithm is looked up once: a
+  // look-up per digest costs as much as hashing a whole document.
+  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  EVP_Digest(data.data(), data.size(), digest, &len, kSha256, nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * len);
