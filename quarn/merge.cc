@@ -24,15 +24,20 @@ std::string_view TrimTrailingNewlines(std::string_view s) {
 // Line endings, trailing blanks on lines and trailing blank lines do not
 // change a body's structure, so they do not change its hash.
 std::string normalizeForHash(std::string_view body) {
-  const std::string lf = ReplaceAll(ReplaceAll(body, "\r\n", "\n"), "\r", "\n");
+  // One pass: CR LF and a lone CR end a line like LF does.
   std::string out;
-  out.reserve(lf.size() + 1);
-  bool first = true;
-  for (std::string_view line : Split(lf, "\n")) {
-    if (!first) out += '\n';
-    first = false;
-    const size_t end = line.find_last_not_of(" \t");
-    out += line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  out.reserve(body.size() + 1);
+  size_t start = 0;
+  while (true) {
+    size_t end = start;
+    while (end < body.size() && body[end] != '\n' && body[end] != '\r') ++end;
+    const std::string_view line = body.substr(start, end - start);
+    const size_t last = line.find_last_not_of(" \t");
+    out += line.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    if (end == body.size()) break;
+    out += '\n';
+    if (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ++end;
+    start = end + 1;
   }
   out.resize(TrimTrailingNewlines(out).size());
   out += '\n';

@@ -50,9 +50,12 @@ time_ns() {
   echo $((end - start))
 }
 
-# first_and_rerun runs out_var_first out_var_rerun command-with-OUT...: the
-# best of runs first runs, each into a new empty directory, and the best
-# rerun over the last of them. @OUT@ in the command stands for the directory.
+# first_and_rerun runs first_var rerun_var command...: the best of runs
+# first runs, each into a new empty directory, and of the reruns that
+# follow each. @OUT@ in the command stands for the directory. The bundles
+# are not removed between runs: a file system that has just freed many inodes
+# takes longer to hand out new ones, which a user's first run does not see.
+# So all bundles stay until the end: about 150,000 small files in $TMPDIR.
 first_and_rerun() {
   local runs=$1 first_var=$2 rerun_var=$3 best_first="" best_rerun="" out t i
   shift 3
@@ -65,7 +68,6 @@ first_and_rerun() {
     t=$(time_ns "${cmd[@]}")
     if [[ -z $best_rerun ]] || ((t < best_rerun)); then best_rerun=$t; fi
     last_out=$out
-    [[ $i -lt $((runs - 1)) ]] && rm -rf "$out"
   done
   printf -v "$first_var" '%s' "$best_first"
   printf -v "$rerun_var" '%s' "$best_rerun"
@@ -89,7 +91,6 @@ for n in 5000 50000; do
     echo "log.md of the first run does not hold $n entries" >&2
     exit 1
   fi
-  rm -rf "$last_out"
   first[$n]=$f
   rerun[$n]=$r
   printf '  %6d concepts: first run %9s ms (%6s us/concept), rerun %9s ms (%6s us/concept)\n' \
@@ -102,7 +103,6 @@ printf '  time per concept, 50000 / 5000: first run %s, rerun %s (target: first 
 echo "emission: first runs on GitHub's descriptions beside their peers"
 first_and_rerun 5 rest_first rest_rerun "$bin/quarn-openapi" produce -spec "$rest_spec" -out @OUT@
 rest_concepts=$(concepts_in "$last_out")
-rm -rf "$last_out"
 best=""
 for ((i = 0; i < 3; i++)); do
   t=$(time_ns node -e "
@@ -116,7 +116,6 @@ widdershins=$(time_ns node "$modules/widdershins/widdershins.js" "$rest_spec" -o
 
 first_and_rerun 10 gql_first gql_rerun "$bin/quarn-graphql" produce -schema "$gql_schema" -out @OUT@
 gql_concepts=$(concepts_in "$last_out")
-rm -rf "$last_out"
 graphql_js=$(NODE_PATH="$modules" node "$root/bench/graphql/reference_time.js" "$gql_schema" 10)
 
 row() { printf '  %-58s %10s ms  %s\n' "$@"; }
