@@ -23,8 +23,7 @@ gql_schema=$modules/@octokit/graphql-schema/schema.graphql
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fresh=0
-new_dir() { fresh=$((fresh + 1)); echo "$work/out-$fresh"; }
+fresh=0  # numbers the output directories, each used by one first run
 
 # A schema of n concepts: n/2 object types, each pointing at the next, and
 # n - n/2 query fields, one per type.
@@ -61,7 +60,9 @@ first_and_rerun() {
   shift 3
   local -a cmd
   for ((i = 0; i < runs; i++)); do
-    out=$(new_dir)
+    fresh=$((fresh + 1))
+    out=$work/out-$fresh
+    [[ ! -e $out ]] || { echo "$out is not new" >&2; exit 1; }
     cmd=("${@//@OUT@/$out}")
     t=$(time_ns "${cmd[@]}")
     if [[ -z $best_first ]] || ((t < best_first)); then best_first=$t; fi
