@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -108,8 +109,15 @@ constexpr size_t kMaxTempStem = 200;
 std::optional<Status> WriteNewUnnamed(const std::string& dir, const std::string& target,
                                       const std::string& path,
                                       std::span<const std::string_view> pieces) {
+  // Set once the system turns out not to offer unnamed files or the /proc
+  // name that links them, so that each write does not find out again.
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) return std::nullopt;
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unsupported = true;
+    return std::nullopt;
+  }
   if (Status s = WriteAll(fd, pieces, path); !s) {
     ::close(fd);
     return s;
@@ -117,6 +125,7 @@ std::optional<Status> WriteNewUnnamed(const std::string& dir, const std::string&
   char proc[64];
   std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
   if (::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) unsupported = true;
     ::close(fd);
     return std::nullopt;
   }

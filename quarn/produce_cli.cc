@@ -20,7 +20,8 @@ ReportedRun::~ReportedRun() { SetFatalHook(nullptr, nullptr); }
 
 void ReportedRun::OnFatal(void* self) {
   auto* run = static_cast<ReportedRun*>(self);
-  std::lock_guard lock(run->mu_);
+  std::unique_lock lock(run->mu_, std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::seconds(5))) return;
   if (run->run_.log.entries > run->written_entries_) (void)WriteRunLog(run->run_.log);
 }
 
@@ -34,8 +35,8 @@ void ReportedRun::Emit(const FreshConcept& concept_) {
   std::unique_lock lock(mu_);
   Result<EmitResult> r = EmitConcept(run_, concept_);
   if (!r) Fatal(r.error().message);
-  // The first entry is written at once, so that a log that cannot be
-  // written stops the run at its first change, as it always did.
+  // The first entry is written at once, so that a log.md that cannot be
+  // written stops the run at its first change rather than at its end.
   if (run_.log.entries > written_entries_ &&
       (written_entries_ == 0 || std::chrono::steady_clock::now() - written_at_ >= kLogInterval)) {
     WriteLog();

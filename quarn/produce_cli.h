@@ -41,8 +41,9 @@ class ReportedRun {
 
   EmissionRun run_;
   // Held while the run changes or writes its log, against a fatal exit
-  // reached on another thread (out of memory on a worker).
-  std::recursive_mutex mu_;
+  // reached on another thread (out of memory on a worker). Timed, so that
+  // such an exit never waits on a main thread that is itself stopped.
+  std::recursive_timed_mutex mu_;
   size_t written_entries_ = 0;
   std::chrono::steady_clock::time_point written_at_;
 };
