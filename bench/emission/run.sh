@@ -117,7 +117,7 @@ widdershins=$(time_ns node "$modules/widdershins/widdershins.js" "$rest_spec" -o
 
 first_and_rerun 10 gql_first gql_rerun "$bin/quarn-graphql" produce -schema "$gql_schema" -out @OUT@
 gql_concepts=$(concepts_in "$last_out")
-graphql_js=$(NODE_PATH="$modules" node "$root/bench/graphql/reference_time.js" "$gql_schema" 10)
+read -r graphql_js_first graphql_js < <(NODE_PATH="$modules" node "$root/bench/graphql/reference_time.js" "$gql_schema" 10 first)
 
 row() { printf '  %-58s %10s ms  %s\n' "$@"; }
 row "REST: quarn-openapi produce, new bundle ($rest_concepts concepts)" "$(ms "$rest_first")" ""
@@ -128,5 +128,7 @@ row "REST: swagger-parser dereference (load, resolve)" "$(ms "$dereference")" \
   "$(ratio "$dereference" "$rest_first")x the first run (target: above 1)"
 row "GraphQL: quarn-graphql produce, new bundle ($gql_concepts concepts)" "$(ms "$gql_first")" ""
 row "GraphQL: quarn-graphql produce, rerun" "$(ms "$gql_rerun")" ""
-row "GraphQL: graphql-js buildSchema + validateSchema" "$graphql_js" \
+row "GraphQL: graphql-js buildSchema + validateSchema, best of 10" "$graphql_js" \
   "$(awk -v a="$graphql_js" -v b="$gql_first" 'BEGIN { printf "%.2f", a * 1e6 / b }')x the first run (target: above 1)"
+row "GraphQL: graphql-js, its first call in the process" "$graphql_js_first" \
+  "$(awk -v a="$graphql_js_first" -v b="$gql_first" 'BEGIN { printf "%.2f", a * 1e6 / b }')x the first run"
