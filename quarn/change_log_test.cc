@@ -169,7 +169,8 @@ TEST_F(RunLogTest, GivesTheTextOfAddingEachEntryInTurn) {
       {"same day heading and one LF", "## 2026-03-02\n"},
       {"a new day", "# Change Log\n\n## 2026-03-01\n\n* **Creation**: a.md\n"},
       {"only the first day counts",
-       "# Change Log\n\n## 2026-03-01\n\n* **Creation**: b.md\n\n## 2026-03-02\n\n* **Creation**: a.md\n"},
+       "# Change Log\n\n## 2026-03-01\n\n* **Creation**: b.md\n\n"
+       "## 2026-03-02\n\n* **Creation**: a.md\n"},
       {"title only", "# Change Log"},
       {"no day heading, text after the title", "# Change Log\n\nnotes\n\n\n"},
       {"CR LF endings", "# Change Log\r\n\r\n## 2026-03-02  \r\n\r\n* **Creation**: a.md\r\n"},
@@ -197,11 +198,13 @@ TEST_F(RunLogTest, EntriesWithLineBreaksAndCarriageReturns) {
       {"Creation", "Established [\n\nd\n](/d.md).\n\n"},
       {"Creation", "Established [e](/e.md).\r\r"},
   };
-  for (const char* old : {static_cast<const char*>(nullptr), "# Change Log\r\r\n\r\n## 2026-03-01\r\n* x\n",
-                          "## 2026-03-02\r\r\n"}) {
+  const char* const olds[] = {nullptr, "# Change Log\r\r\n\r\n## 2026-03-01\r\n* x\n",
+                              "## 2026-03-02\r\r\n"};
+  for (const char* old : olds) {
     for (size_t n = 1; n <= entries.size(); ++n) {
       SCOPED_TRACE(std::string(old ? old : "(none)") + ", " + std::to_string(n) + " entries");
-      const std::vector<std::pair<std::string, std::string>> some(entries.begin(), entries.begin() + n);
+      const std::vector<std::pair<std::string, std::string>> some(entries.begin(),
+                                                                   entries.begin() + n);
       EXPECT_EQ(RunLogOver(old, "2026-03-02", some), OneByOne(old ? old : "", "2026-03-02", some));
     }
   }
@@ -209,7 +212,8 @@ TEST_F(RunLogTest, EntriesWithLineBreaksAndCarriageReturns) {
 
 TEST_F(RunLogTest, ManyEntriesGrowTheBuffer) {
   const auto entries = Entries(20000, std::string(40, 'x'));
-  EXPECT_EQ(RunLogOver("# Change Log\n\n## 2026-03-01\n\n* **Creation**: a.md\n", "2026-03-02", entries),
+  const char old[] = "# Change Log\n\n## 2026-03-01\n\n* **Creation**: a.md\n";
+  EXPECT_EQ(RunLogOver(old, "2026-03-02", entries),
             [&] {
               // Built the way a day's entries read: newest first under one heading.
               std::string want = "# Change Log\n\n## 2026-03-02\n\n";

@@ -49,7 +49,8 @@ std::string FitConceptId(std::string_view id) {
   while (true) {
     const size_t slash = id.find('/', start);
     const bool last = slash == std::string_view::npos;
-    const std::string_view segment = id.substr(start, last ? std::string_view::npos : slash - start);
+    const std::string_view segment =
+        id.substr(start, last ? std::string_view::npos : slash - start);
     if (segment.size() + (last ? kSuffix.size() : 0) > kMaxFileNameBytes) {
       out += FitSegment(segment, last);
     } else {

@@ -101,7 +101,8 @@ Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_) {
   }
   MergeResult merged = MergeConcept(existing, concept_.doc);
   if (!merged.changed) return result;
-  Status written = may_exist ? WriteConceptDoc(result.target, merged.doc) : WriteNewDoc(result.target, merged.doc);
+  Status written = may_exist ? WriteConceptDoc(result.target, merged.doc)
+                              : WriteNewDoc(result.target, merged.doc);
   if (Status s = std::move(written); !s) {
     return Fail("Failed to write concept doc for " + concept_.message_key + ": " +
                 s.error().message);

@@ -202,14 +202,17 @@ TEST(OpenApiProduceTest, AFatalErrorKeepsTheLogOfTheConceptsWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(StripStamp(r.err), "Failed to write concept doc for endpoints/get-pets-petid: open " +
                                    out + "/endpoints/get-pets-petid.md: is a directory\n");
-  const std::string golden = Replace(Golden("openapi/expected/petstore-3.0.json.stdout"), "OUT", out);
+  const std::string golden =
+      Replace(Golden("openapi/expected/petstore-3.0.json.stdout"), "OUT", out);
   EXPECT_EQ(r.out, golden.substr(0, golden.find("Produced concept doc: " + out +
                                                 "/endpoints/get-pets-petid.md")));
   // Every concept written has its entry, exactly as a complete run gives
   // them, less the last one.
   std::string want = Golden("openapi/expected/petstore-3.0.json/log.md");
-  want.erase(want.find("* **Creation**: Established [GET /pets/{petId}]"),
-             std::string("* **Creation**: Established [GET /pets/{petId}](/endpoints/get-pets-petid.md).\n").size());
+  const std::string last =
+      "* **Creation**: Established [GET /pets/{petId}](/endpoints/get-pets-petid.md).\n";
+  ASSERT_NE(want.find(last), std::string::npos);
+  want.erase(want.find(last), last.size());
   EXPECT_EQ(MaskRun(ReadText(out + "/log.md")), want);
   EXPECT_FALSE(fs::exists(out + "/index.md"));
 }
