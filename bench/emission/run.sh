@@ -54,7 +54,7 @@ time_ns() {
 # follow each. @OUT@ in the command stands for the directory. The bundles
 # are not removed between runs: a file system that has just freed many inodes
 # takes longer to hand out new ones, which a user's first run does not see.
-# So all bundles stay until the end: about 150,000 small files in $TMPDIR.
+# So all bundles stay until the end: about 200,000 small files in $TMPDIR.
 first_and_rerun() {
   local runs=$1 first_var=$2 rerun_var=$3 best_first="" best_rerun="" out t i
   shift 3
