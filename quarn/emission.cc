@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "quarn/change_log.h"
 #include "quarn/fileio.h"
 #include "quarn/merge.h"
 
@@ -35,6 +34,12 @@ bool EscapesBundle(std::string_view concept_path) {
   return clean == ".." || clean.starts_with("../");
 }
 
+Status WriteNewDoc(const std::string& path, const ConceptDoc& doc) {
+  Result<std::string> text = RenderConceptDoc(doc);
+  if (!text) return std::unexpected(text.error());
+  return WriteNewFileAtomic(path, *text);
+}
+
 }  // namespace
 
 RunClock RunClock::Now() {
@@ -63,31 +68,69 @@ ConceptDoc MakeFreshDoc(std::string type, std::string title, std::string descrip
   return doc;
 }
 
-Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
-                               const RunClock& clock) {
+EmissionRun NewEmissionRun(std::string out_dir, RunClock clock) {
+  EmissionRun run;
+  run.log = NewRunLog(out_dir, clock.date);
+  run.out_dir = std::move(out_dir);
+  run.clock = std::move(clock);
+  return run;
+}
+
+Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_) {
   if (EscapesBundle(concept_.path)) {
     return Fail("Refusing to write concept outside the output directory: " + concept_.path);
   }
   EmitResult result;
-  result.target = JoinPath(out_dir, concept_.path);
-  if (Status s = MakeDirs(DirName(result.target)); !s) {
-    return Fail("Failed to create concept subdirectories: " + s.error().message);
+  result.target = JoinPath(run.out_dir, concept_.path);
+  // Concepts share a few directories; each is made (or found) once a run.
+  std::string dir = DirName(result.target);
+  auto known = run.dirs.find(dir);
+  if (known == run.dirs.end()) {
+    const bool made = !IsDirectory(dir);
+    if (made) {
+      if (Status s = MakeDirs(dir); !s) {
+        return Fail("Failed to create concept subdirectories: " + s.error().message);
+      }
+    }
+    known = run.dirs.emplace(std::move(dir), made).first;
   }
+  const bool may_exist = !known->second || run.written_in_new_dirs.contains(result.target);
   std::optional<ConceptDoc> existing;
-  if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
+  if (may_exist) {
+    if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
+  }
   MergeResult merged = MergeConcept(existing, concept_.doc);
   if (!merged.changed) return result;
-  if (Status s = WriteConceptDoc(result.target, merged.doc); !s) {
+  Status written = may_exist ? WriteConceptDoc(result.target, merged.doc)
+                              : WriteNewDoc(result.target, merged.doc);
+  if (Status s = std::move(written); !s) {
     return Fail("Failed to write concept doc for " + concept_.message_key + ": " +
                 s.error().message);
   }
+  if (known->second) run.written_in_new_dirs.insert(result.target);
   const bool update = existing.has_value();
   const std::string message = std::string(update ? "Structure changed for" : "Established") +
                               " [" + concept_.title + "](/" + concept_.path + ").";
-  if (Status s = AppendLogEntry(out_dir, clock.date, update ? "Update" : "Creation", message); !s) {
+  if (Status s = AddRunLogEntry(run.log, update ? "Update" : "Creation", message); !s) {
     return Fail("Failed to append log entry: " + s.error().message);
   }
   result.written = true;
+  return result;
+}
+
+Status WriteEmissionLog(const EmissionRun& run) {
+  if (Status s = WriteRunLog(run.log); !s) {
+    return Fail("Failed to append log entry: " + s.error().message);
+  }
+  return {};
+}
+
+Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
+                               const RunClock& clock) {
+  EmissionRun run = NewEmissionRun(out_dir, clock);
+  Result<EmitResult> result = EmitConcept(run, concept_);
+  if (!result) return result;
+  if (Status s = WriteEmissionLog(run); !s) return std::unexpected(s.error());
   return result;
 }
 

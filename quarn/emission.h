@@ -6,8 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "quarn/change_log.h"
 #include "quarn/concept_doc.h"
 #include "quarn/status.h"
 
@@ -38,8 +41,30 @@ struct EmitResult {
   std::string target;    // output directory joined with the concept path
 };
 
-// One concept. An error carries the complete fatal message of the step
+// What one produce run carries from concept to concept: the output
+// directory, its clock, the change log entries so far, and the concept
+// directories known to exist. A directory the run made itself holds only
+// the files the run wrote, so no old document is looked for there.
+struct EmissionRun {
+  std::string out_dir;
+  RunClock clock;
+  RunLog log;
+  std::unordered_map<std::string, bool> dirs;  // directory -> made by this run
+  std::unordered_set<std::string> written_in_new_dirs;
+};
+
+EmissionRun NewEmissionRun(std::string out_dir, RunClock clock);
+
+// One concept. The log entry is kept in run.log; WriteEmissionLog writes
+// it out. An error carries the complete fatal message of the step
 // ("Failed to write concept doc for orders.csv: ...").
+Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_);
+
+// Writes the run's log.md when the run has logged anything; the error
+// carries the fatal message ("Failed to append log entry: ...").
+Status WriteEmissionLog(const EmissionRun& run);
+
+// A run of one concept: EmitConcept, then WriteEmissionLog.
 Result<EmitResult> EmitConcept(const std::string& out_dir, const FreshConcept& concept_,
                                const RunClock& clock);
 

@@ -14,8 +14,16 @@ namespace quarn {
 std::string FatalLine(std::string_view message, std::time_t now);
 
 // Writes the fatal line to standard error (after flushing what standard
-// output holds) and ends the process with status 1, running no clean-up.
+// output holds) and ends the process with status 1, running no clean-up
+// other than the fatal hook.
 [[noreturn]] void Fatal(std::string_view message);
+
+// A function Fatal runs once, before it writes its line, so that a program
+// can save what it must not lose (a produce run's change log). It runs at
+// most once per process: a Fatal reached from inside it writes the first
+// message's line and exits at once. Null removes the hook.
+using FatalHook = void (*)(void* arg);
+void SetFatalHook(FatalHook hook, void* arg);
 
 }  // namespace quarn
 

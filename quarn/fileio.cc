@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace quarn {
@@ -71,60 +75,109 @@ std::string ResolveLinks(const std::string& path) {
   return current;
 }
 
-Status WriteAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(SysError("write", path, errno));
+Status WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& path) {
+  for (std::string_view data : pieces) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(SysError("write", path, errno));
+      }
+      data.remove_prefix(static_cast<size_t>(n));
     }
-    data.remove_prefix(static_cast<size_t>(n));
   }
   return {};
 }
 
 // Truncates and rewrites an existing file; errors name path.
-Status WriteInPlace(const std::string& target, const std::string& path, std::string_view data) {
+Status WriteInPlace(const std::string& target, const std::string& path,
+                    std::span<const std::string_view> pieces) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysError("open", path, errno));
-  Status written = WriteAll(fd, data, path);
+  Status written = WriteAll(fd, pieces, path);
   if (::close(fd) != 0 && written) return std::unexpected(SysError("close", path, errno));
   return written;
+}
+
+constexpr size_t kMaxTempStem = 200;
+
+// A new file written as an unnamed one in its directory and then linked
+// under its name, so that it appears whole or not at all without the
+// second name and the rename of a temporary file. Nothing when the file
+// system or the system cannot do this (or the name was taken meanwhile):
+// the caller then goes the usual way.
+std::optional<Status> WriteNewUnnamed(const std::string& dir, const std::string& target,
+                                      const std::string& path,
+                                      std::span<const std::string_view> pieces) {
+  // Set once the system turns out not to offer unnamed files or the /proc
+  // name that links them, so that each write does not find out again.
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) return std::nullopt;
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unsupported = true;
+    return std::nullopt;
+  }
+  if (Status s = WriteAll(fd, pieces, path); !s) {
+    ::close(fd);
+    return s;
+  }
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) unsupported = true;
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (::close(fd) != 0) return std::unexpected(SysError("close", path, errno));
+  return Status{};
 }
 
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view data) {
-  const std::string target = ResolveLinks(path);
-  mode_t mode;
+  return WriteFileAtomic(path, std::span<const std::string_view>(&data, 1));
+}
+
+Status WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces) {
+  // One look-up answers for the usual new file or plain file; only a
+  // symbolic link needs following.
   struct stat st {};
-  const bool existed = ::stat(target.c_str(), &st) == 0;
+  std::string target = path;
+  bool existed = ::lstat(path.c_str(), &st) == 0;
+  if (existed && S_ISLNK(st.st_mode)) {
+    target = ResolveLinks(path);
+    existed = ::stat(target.c_str(), &st) == 0;
+  }
   if (existed) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", path, EISDIR));
     // The rename would replace a file that may not be written; refuse it
     // as opening the file for writing would.
     if (::access(target.c_str(), W_OK) != 0) return std::unexpected(SysError("open", path, errno));
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0644 & ~mask;
+  }
+  // A new file is created with 0644 less the umask right away; only a
+  // rewritten one needs its old permission bits put back.
+  const mode_t create_mode = existed ? 0600 : 0644;
+
+  const std::string dir = DirName(target);
+  if (!existed) {
+    if (std::optional<Status> linked = WriteNewUnnamed(dir, target, path, pieces)) return *linked;
   }
 
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  const std::string dir = DirName(target);
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    // The temporary name must itself be a name the directory can hold.
     std::string name = ".";
-    name += BaseName(target);
+    name += BaseName(target).substr(0, kMaxTempStem);
     name += ".tmp";
     name += std::to_string(rng() % 1000000000);
     tmp = JoinPath(dir, name);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     // A directory that takes no new entries still lets a writable file in
     // it be rewritten, in place.
-    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, data);
+    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, pieces);
     if (fd < 0 && errno != EEXIST) return std::unexpected(SysError("open", path, errno));
   }
   if (fd < 0) return std::unexpected(SysError("open", path, EEXIST));
@@ -134,8 +187,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     ::unlink(tmp.c_str());
     return std::unexpected(std::move(e));
   };
-  if (Status s = WriteAll(fd, data, path); !s) return fail(s.error());
-  if (::fchmod(fd, mode) != 0) return fail(SysError("chmod", path, errno));
+  if (Status s = WriteAll(fd, pieces, path); !s) return fail(s.error());
+  if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(SysError("chmod", path, errno));
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
@@ -147,6 +200,14 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     return std::unexpected(SysError("rename", path, err));
   }
   return {};
+}
+
+Status WriteNewFileAtomic(const std::string& path, std::string_view data) {
+  const std::span<const std::string_view> pieces(&data, 1);
+  if (std::optional<Status> linked = WriteNewUnnamed(DirName(path), path, path, pieces)) {
+    return *linked;
+  }
+  return WriteFileAtomic(path, pieces);
 }
 
 Status RemoveFile(const std::string& path) {

@@ -4,6 +4,7 @@
 #define QUARN_FILEIO_H_
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ Result<std::string> ReadFile(const std::string& path);
 // written is refused ("open ...: permission denied"); in a directory that
 // takes no new entries an existing file is rewritten in place.
 Status WriteFileAtomic(const std::string& path, std::string_view data);
+// The same with the content given as pieces written one after the other,
+// for text that is kept in parts and need not be joined first.
+Status WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces);
+
+// WriteFileAtomic for a file that is not expected to exist (one in a
+// directory just made): skips looking for it, and takes the usual way
+// when it does exist after all.
+Status WriteNewFileAtomic(const std::string& path, std::string_view data);
 
 // Removes a file; a missing file is an error with ENOENT.
 Status RemoveFile(const std::string& path);

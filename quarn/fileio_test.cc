@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,62 @@ TEST(WriteFileAtomicTest, ReplacesWholeAndKeepsMode) {
   ASSERT_EQ(lstat((dir + "/l.md").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_FALSE(WriteFileAtomic(dir + "/missing/f.md", "x").has_value());
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The entries of dir, to see that no temporary file is left behind.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  Status walked = WalkTree(dir, [&](const WalkEntry& e) {
+    if (!e.rel_path.empty()) names.push_back(e.rel_path);
+    return WalkAction::kContinue;
+  });
+  EXPECT_TRUE(walked.has_value());
+  return names;
+}
+
+TEST(WriteFileAtomicTest, NewFilesPiecesAndLongNames) {
+  char tmpl[] = "/tmp/quarn-write-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const mode_t mask = umask(022);
+  struct stat st {};
+
+  // A new file: 0644 less the umask, nothing else in the directory.
+  ASSERT_TRUE(WriteNewFileAtomic(dir + "/new.md", "new").has_value());
+  EXPECT_EQ(*ReadFile(dir + "/new.md"), "new");
+  ASSERT_EQ(stat((dir + "/new.md").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"new.md"});
+
+  // Not new after all: replaced the usual way, its mode kept, and a link
+  // to it still followed.
+  ASSERT_EQ(chmod((dir + "/new.md").c_str(), 0600), 0);
+  ASSERT_TRUE(WriteNewFileAtomic(dir + "/new.md", "again").has_value());
+  EXPECT_EQ(*ReadFile(dir + "/new.md"), "again");
+  ASSERT_EQ(stat((dir + "/new.md").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(symlink((dir + "/new.md").c_str(), (dir + "/link.md").c_str()), 0);
+  ASSERT_TRUE(WriteNewFileAtomic(dir + "/link.md", "through").has_value());
+  EXPECT_EQ(*ReadFile(dir + "/new.md"), "through");
+  ASSERT_EQ(lstat((dir + "/link.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(WriteNewFileAtomic(dir + "/missing/f.md", "x").has_value());
+
+  // Pieces are written one after the other.
+  const std::string_view pieces[] = {"a", "", "bc", "\n"};
+  ASSERT_TRUE(WriteFileAtomic(dir + "/pieces.md", pieces).has_value());
+  EXPECT_EQ(*ReadFile(dir + "/pieces.md"), "abc\n");
+  ASSERT_TRUE(WriteFileAtomic(dir + "/pieces.md", pieces).has_value());
+  EXPECT_EQ(*ReadFile(dir + "/pieces.md"), "abc\n");
+
+  // A file of the longest name can be rewritten: its temporary name fits.
+  const std::string longest = dir + "/" + std::string(252, 'n') + ".md";
+  ASSERT_TRUE(WriteFileAtomic(longest, "one").has_value());
+  ASSERT_TRUE(WriteFileAtomic(longest, "two").has_value());
+  EXPECT_EQ(*ReadFile(longest), "two");
+  EXPECT_EQ(Names(dir).size(), 4u);
+
+  umask(mask);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -24,15 +24,20 @@ std::string_view TrimTrailingNewlines(std::string_view s) {
 // Line endings, trailing blanks on lines and trailing blank lines do not
 // change a body's structure, so they do not change its hash.
 std::string normalizeForHash(std::string_view body) {
-  const std::string lf = ReplaceAll(ReplaceAll(body, "\r\n", "\n"), "\r", "\n");
+  // One pass: CR LF and a lone CR end a line like LF does.
   std::string out;
-  out.reserve(lf.size() + 1);
-  bool first = true;
-  for (std::string_view line : Split(lf, "\n")) {
-    if (!first) out += '\n';
-    first = false;
-    const size_t end = line.find_last_not_of(" \t");
-    out += line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  out.reserve(body.size() + 1);
+  size_t start = 0;
+  while (true) {
+    size_t end = start;
+    while (end < body.size() && body[end] != '\n' && body[end] != '\r') ++end;
+    const std::string_view line = body.substr(start, end - start);
+    const size_t last = line.find_last_not_of(" \t");
+    out += line.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    if (end == body.size()) break;
+    out += '\n';
+    if (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ++end;
+    start = end + 1;
   }
   out.resize(TrimTrailingNewlines(out).size());
   out += '\n';
@@ -43,8 +48,10 @@ std::string Sha256Hex(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   // One-shot digest; with a fixed algorithm and in-memory input it cannot
-  // fail short of memory exhaustion.
-  EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr);
+  // fail short of memory exhaustion. The algorithm is looked up once: a
+  // look-up per digest costs as much as hashing a whole document.
+  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  EVP_Digest(data.data(), data.size(), digest, &len, kSha256, nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * len);

@@ -5,27 +5,63 @@
 #include "quarn/fatal.h"
 
 namespace quarn {
+namespace {
 
-void EmitReported(const std::string& out_dir, const FreshConcept& concept_,
-                  const RunClock& clock) {
-  Result<EmitResult> r = EmitConcept(out_dir, concept_, clock);
+constexpr std::chrono::seconds kLogInterval{1};
+
+}  // namespace
+
+ReportedRun::ReportedRun(std::string out_dir, RunClock clock)
+    : run_(NewEmissionRun(std::move(out_dir), std::move(clock))) {
+  SetFatalHook(&ReportedRun::OnFatal, this);
+}
+
+ReportedRun::~ReportedRun() { SetFatalHook(nullptr, nullptr); }
+
+void ReportedRun::OnFatal(void* self) {
+  auto* run = static_cast<ReportedRun*>(self);
+  std::unique_lock lock(run->mu_, std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::seconds(5))) return;
+  if (run->run_.log.entries > run->written_entries_) (void)WriteRunLog(run->run_.log);
+}
+
+void ReportedRun::WriteLog() {
+  if (Status s = WriteEmissionLog(run_); !s) Fatal(s.error().message);
+  written_entries_ = run_.log.entries;
+  written_at_ = std::chrono::steady_clock::now();
+}
+
+void ReportedRun::Emit(const FreshConcept& concept_) {
+  std::unique_lock lock(mu_);
+  Result<EmitResult> r = EmitConcept(run_, concept_);
   if (!r) Fatal(r.error().message);
+  // The first entry is written at once, so that a log.md that cannot be
+  // written stops the run at its first change rather than at its end.
+  if (run_.log.entries > written_entries_ &&
+      (written_entries_ == 0 || std::chrono::steady_clock::now() - written_at_ >= kLogInterval)) {
+    WriteLog();
+  }
+  lock.unlock();
   std::string line = r->written ? "Produced concept doc: " : "Unchanged, preserved: ";
   line += r->target;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void WriteIndexReported(const std::string& out_dir, std::string_view index_head,
-                        const std::vector<FreshConcept>& concepts) {
-  if (Status s = WriteBundleIndex(out_dir, index_head, concepts); !s) Fatal(s.error().message);
+void ReportedRun::Finish(std::string_view index_head, const std::vector<FreshConcept>& concepts) {
+  {
+    std::lock_guard lock(mu_);
+    if (run_.log.entries > written_entries_) WriteLog();
+  }
+  if (Status s = WriteBundleIndex(run_.out_dir, index_head, concepts); !s) Fatal(s.error().message);
   std::fputs("Produced index.md successfully.\n", stdout);
 }
 
 void EmitBundle(const std::string& out_dir, const std::vector<FreshConcept>& concepts,
                 const RunClock& clock, std::string_view index_head) {
-  for (const FreshConcept& c : concepts) EmitReported(out_dir, c, clock);
-  WriteIndexReported(out_dir, index_head, concepts);
+  ReportedRun run(out_dir, clock);
+  for (const FreshConcept& c : concepts) run.Emit(c);
+  run.Finish(index_head, concepts);
 }
 
 }  // namespace quarn

@@ -5,6 +5,8 @@
 #ifndef QUARN_PRODUCE_CLI_H_
 #define QUARN_PRODUCE_CLI_H_
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +15,40 @@
 
 namespace quarn {
 
-// The two halves of EmitBundle, for producers that build each concept
-// just before it is emitted (a source error then stops the run with the
-// concepts before it already written). The index needs only each
-// concept's index_line.
-void EmitReported(const std::string& out_dir, const FreshConcept& concept_,
-                  const RunClock& clock);
-void WriteIndexReported(const std::string& out_dir, std::string_view index_head,
-                        const std::vector<FreshConcept>& concepts);
+// One produce run. The change log is kept in memory and written whole:
+// with the first entry, then whenever a second has passed since the last
+// write, at the end, and before a fatal exit after a logged concept, so
+// that an interrupted run keeps the record of what it wrote.
+class ReportedRun {
+ public:
+  ReportedRun(std::string out_dir, RunClock clock);
+  ~ReportedRun();
+  ReportedRun(const ReportedRun&) = delete;
+  ReportedRun& operator=(const ReportedRun&) = delete;
 
+  const RunClock& clock() const { return run_.clock; }
+
+  // The emission step with its report line.
+  void Emit(const FreshConcept& concept_);
+
+  // Writes the log, then index.md with its report line. The index needs
+  // only each concept's index_line.
+  void Finish(std::string_view index_head, const std::vector<FreshConcept>& concepts);
+
+ private:
+  void WriteLog();
+  static void OnFatal(void* self);
+
+  EmissionRun run_;
+  // Held while the run changes or writes its log, against a fatal exit
+  // reached on another thread (out of memory on a worker). Timed, so that
+  // such an exit never waits on a main thread that is itself stopped.
+  std::recursive_timed_mutex mu_;
+  size_t written_entries_ = 0;
+  std::chrono::steady_clock::time_point written_at_;
+};
+
+// Every concept, then the index.
 void EmitBundle(const std::string& out_dir, const std::vector<FreshConcept>& concepts,
                 const RunClock& clock, std::string_view index_head);
 

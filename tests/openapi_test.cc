@@ -114,6 +114,7 @@ TEST(OpenApiProduceTest, WritesWholeBundles) {
       {"swagger-2.0.json", ""},
       {"swagger-2.0.yaml", ""},
       {"duplicate-slugs.yaml", "", false},
+      {"long-names.json", ""},
   };
   for (const ProduceCase& c : cases) {
     SCOPED_TRACE(c.spec);
@@ -136,6 +137,84 @@ TEST(OpenApiProduceTest, WritesWholeBundles) {
     EXPECT_EQ(r.out, Replace(first, "Produced concept doc: ", "Unchanged, preserved: "));
     EXPECT_EQ(ReadTree(out), before);
   }
+}
+
+// The file names of long-names.json: a 400-byte operationId and a 300-byte
+// schema name (with a two-byte character where the cut falls) shortened to
+// a prefix, "-" and 12 digits of the name's SHA-256.
+const std::string kLongSchema = "schemas/" + std::string(238, 'S') + "-3064e785fdc9";
+const std::string kLongEndpoint =
+    "endpoints/list-" + [] {
+      std::string s;
+      while (s.size() < 400) s += "very-long-operation-name-";
+      return s.substr(0, 234);
+    }() + "-e4aa3232e94b";
+
+TEST(OpenApiProduceTest, LongNamesFitTheFileSystemAndAgreeEverywhere) {
+  TempDir tmp;
+  // Descriptions under the shortened keys: ingest then finds nothing to
+  // report, so its whole output shows that produce and ingest agree.
+  const std::string spec = CopySpec(tmp, "long-names.json",
+                                    kLongSchema + ": A schema with a long name\n" + kLongEndpoint +
+                                        ": An endpoint with a long name\nschemas/Short: Short\n");
+  const std::string out = tmp.Sub("bundle");
+  RunResult r = OpenApi({"produce", "-spec", spec, "-out", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Produced concept doc: " + out + "/" + kLongSchema + ".md\n" +
+                       "Produced concept doc: " + out + "/schemas/Short.md\n" +
+                       "Produced concept doc: " + out + "/" + kLongEndpoint + ".md\n" +
+                       "Produced index.md successfully.\n");
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    EXPECT_LE(entry.path().filename().string().size(), 255u) << entry.path();
+  }
+  const std::string endpoint = ReadText(out + "/" + kLongEndpoint + ".md");
+  EXPECT_NE(endpoint.find("](/" + kLongSchema + ".md)"), std::string::npos) << endpoint;
+  EXPECT_NE(ReadText(out + "/index.md").find("](" + kLongEndpoint + ".md) - An endpoint"),
+            std::string::npos);
+
+  // The linter resolves every link (the endpoint, Short and the schema
+  // itself all point at the long schema) and finds nothing to object to.
+  r = quarn::testing::Run("quarn-lint", {"lint", "-bundle", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "bundle is 100.0% enriched (placeholders: 0, broken links: 0, orphans: 0, conformance: 0)\n"
+            "- concepts: 3 (3 enriched, 0 placeholder)\n"
+            "- concepts missing type: 0\n"
+            "- orphan nodes (no cross-links): 0\n"
+            "- broken cross-links: 0\n");
+
+  r = OpenApi({"ingest", "-spec", spec, "-bundle", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "QUARN bundle ingestion / description sync finished.\n");
+
+  // A rerun finds the same files.
+  r = OpenApi({"produce", "-spec", spec, "-out", out});
+  EXPECT_EQ(r.out.find("Produced concept doc"), std::string::npos) << r.out;
+}
+
+TEST(OpenApiProduceTest, AFatalErrorKeepsTheLogOfTheConceptsWritten) {
+  TempDir tmp;
+  const std::string spec = CopySpec(tmp, "petstore-3.0.json");
+  const std::string out = tmp.Sub("bundle");
+  // The last concept cannot be written: a directory holds its place.
+  fs::create_directories(out + "/endpoints/get-pets-petid.md");
+  const RunResult r = OpenApi({"produce", "-spec", spec, "-out", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(StripStamp(r.err), "Failed to write concept doc for endpoints/get-pets-petid: open " +
+                                   out + "/endpoints/get-pets-petid.md: is a directory\n");
+  const std::string golden =
+      Replace(Golden("openapi/expected/petstore-3.0.json.stdout"), "OUT", out);
+  EXPECT_EQ(r.out, golden.substr(0, golden.find("Produced concept doc: " + out +
+                                                "/endpoints/get-pets-petid.md")));
+  // Every concept written has its entry, exactly as a complete run gives
+  // them, less the last one.
+  std::string want = Golden("openapi/expected/petstore-3.0.json/log.md");
+  const std::string last =
+      "* **Creation**: Established [GET /pets/{petId}](/endpoints/get-pets-petid.md).\n";
+  ASSERT_NE(want.find(last), std::string::npos);
+  want.erase(want.find(last), last.size());
+  EXPECT_EQ(MaskRun(ReadText(out + "/log.md")), want);
+  EXPECT_FALSE(fs::exists(out + "/index.md"));
 }
 
 TEST(OpenApiProduceTest, RelativeSpecPathAndOutputDirectory) {

@@ -4,6 +4,7 @@
 
 #include "column_types.h"
 #include "options.h"
+#include "quarn/concept_path.h"
 #include "quarn/emission.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
@@ -44,7 +45,7 @@ std::vector<std::string> CollectCsvFiles(const std::string& source, const Ignore
 
 std::string csvConceptPath(std::string_view rel) {
   if (rel.ends_with(".csv")) rel.remove_suffix(4);
-  return "tables/" + std::string(rel) + ".md";
+  return FitConceptId("tables/" + std::string(rel)) + ".md";
 }
 
 std::string TitleOf(std::string_view rel) {
@@ -99,19 +100,19 @@ int Produce(const ProduceOptions& options) {
   for (const std::string& rel : files) paths.push_back(JoinPath(*source, rel));
   ScanAhead scans(paths, ScanOptions{.profile = options.profile, .sample = options.sample});
   std::vector<FreshConcept> index;
+  ReportedRun run(options.out, clock);
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& rel = files[i];
     Result<TableScan> scan = scans.Take(i);
     if (!scan) Fatal("Failed to read CSV " + rel + ": " + scan.error().message);
     FreshConcept c = TableConcept(rel, paths[i], *meta, *scan, options, clock);
-    EmitReported(options.out, c, clock);
+    run.Emit(c);
     c.doc = {};  // the index needs only the line
     index.push_back(std::move(c));
   }
-  WriteIndexReported(options.out,
-                     "# CSV Catalog: " + BaseName(*source) +
-                         "\n\nThis QUARN bundle documents a directory of CSV files.\n\n## Files\n\n",
-                     index);
+  run.Finish("# CSV Catalog: " + BaseName(*source) +
+                 "\n\nThis QUARN bundle documents a directory of CSV files.\n\n## Files\n\n",
+             index);
   return 0;
 }
 

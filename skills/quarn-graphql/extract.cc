@@ -4,6 +4,7 @@
 
 #include <re2/re2.h>
 
+#include "quarn/concept_path.h"
 #include "quarn/profile.h"
 #include "quarn/text.h"
 
@@ -30,7 +31,7 @@ constexpr std::string_view kTableHead = "| Name | Type | Required |\n| --- | ---
 bool Reserved(std::string_view name) { return name.substr(0, 2) == "__"; }
 
 void AddLink(std::vector<std::string>& links, const std::string& name, const std::set<std::string>& names) {
-  if (names.count(name)) links.push_back("types/" + name);
+  if (names.count(name)) links.push_back(conceptRel("types", name));
 }
 
 void Finish(std::vector<std::string>& links) {
@@ -41,6 +42,13 @@ void Finish(std::vector<std::string>& links) {
 }  // namespace
 
 std::string underlying(const TypeRef& type) { return type.name; }
+
+std::string conceptRel(std::string_view folder, std::string_view name) {
+  std::string rel(folder);
+  rel += '/';
+  rel += name;
+  return FitConceptId(rel);
+}
 
 std::string slugify(std::string_view text) {
   std::string s = ToLowerAscii(TrimSpace(text));
@@ -69,7 +77,7 @@ std::string placeholderFor(const Concept& c) { return "GraphQL " + kindWord(c.ty
 
 Concept typeConcept(const TypeDef& type, const std::set<std::string>& names) {
   Concept c;
-  c.rel = "types/" + type.name;
+  c.rel = conceptRel("types", type.name);
   c.typ = "GraphQL Type";
   c.title = type.name;
   switch (type.kind) {
@@ -120,7 +128,7 @@ std::vector<Concept> operationConcepts(const TypeDef* root, std::string_view typ
                    [](const FieldDef* a, const FieldDef* b) { return a->name < b->name; });
   for (const FieldDef* f : fields) {
     Concept c;
-    c.rel = std::string(folder) + "/" + slugify(f->name);
+    c.rel = conceptRel(folder, slugify(f->name));
     c.typ = std::string(typ);
     c.title = f->name;
     c.body = "# " + f->name + "\n\nReturns `" + TypeText(f->type) + "`.\n";

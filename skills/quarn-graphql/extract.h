@@ -40,6 +40,10 @@ std::string slugify(std::string_view text);
 // Line feeds turned into spaces, white space trimmed.
 std::string sanitizeLine(std::string_view text);
 
+// folder + "/" + name, each segment kept within the file name limit
+// ("types/User", "queries/userbyid").
+std::string conceptRel(std::string_view folder, std::string_view name);
+
 // The text after the last "/" of a rel.
 std::string refName(std::string_view rel);
 

@@ -112,6 +112,25 @@ TEST(ExtractConcepts, OnlyQueryRootWithNamedRoots) {
             "== queries/user-by-id | GraphQL Query | user_by_id | links:\n# user_by_id\n\nReturns `Int`.\n");
 }
 
+TEST(ExtractConcepts, LongNamesAreShortenedInRelsAndLinks) {
+  // A 300-byte type name and a 260-byte field name: their files would
+  // exceed 255 bytes, so the rel keeps a prefix and 12 digits of the
+  // name's SHA-256, and every link to the type uses the same rel.
+  const std::string type(300, 'T');
+  const std::string field(260, 'q');
+  const Schema s = Build("type Query { " + field + ": " + type + " }\ntype " + type +
+                         " { self: " + type + " }\n");
+  const std::string type_rel = "types/" + std::string(239, 'T') + "-001f6eb6c3d1";
+  const std::vector<Concept> got = extractConcepts(s);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].rel, type_rel);
+  EXPECT_EQ(got[0].title, type);
+  EXPECT_EQ(got[0].links, std::vector<std::string>{type_rel});
+  EXPECT_EQ(got[1].rel, "queries/" + std::string(239, 'q') + "-145f9608a544");
+  EXPECT_EQ(got[1].title, field);
+  EXPECT_EQ(got[1].links, std::vector<std::string>{type_rel});
+}
+
 TEST(OperationConcepts, NoRootGivesNothing) {
   EXPECT_TRUE(operationConcepts(nullptr, "GraphQL Mutation", "mutations", {}).empty());
 }

@@ -14,6 +14,9 @@ bool IsNameStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsPlainBlockChar(char c) {
+  return static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\\' && c != '\n' && c != '\r';
+}
 bool IsNameContinue(char c) { return IsNameStart(c) || IsDigit(c); }
 
 std::string CharName(char32_t r) {
@@ -346,6 +349,15 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
       return Fail(error, start_loc, "unterminated block string: the closing \"\"\" is missing");
     }
     const char c = src_[pos_];
+    if (IsPlainBlockChar(c)) {
+      // Runs of ASCII other than quotes, backslashes and line ends need
+      // no decoding: copy them whole.
+      size_t end = pos_ + 1;
+      while (end < src_.size() && IsPlainBlockChar(src_[end])) ++end;
+      raw.append(src_.substr(pos_, end - pos_));
+      pos_ = end;
+      continue;
+    }
     if (c == '"' && src_.substr(pos_, 3) == "\"\"\"") {
       pos_ += 3;
       break;

@@ -9,6 +9,7 @@
 
 #include "mongo_client.h"
 #include "options.h"
+#include "quarn/concept_path.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
 
@@ -39,8 +40,11 @@ int Ingest(const IngestOptions& options) {
   if (!client) Fatal("Failed to connect to MongoDB: " + client.error().message);
   auto listed = listCollectionNames(**client, deadline, options.db);
   if (!listed) Fatal("Failed to list collections: " + listed.error().message);
-  // Fixed for the run: collections created below are not added.
-  const std::set<std::string> existing(listed->begin(), listed->end());
+  // Fixed for the run: collections created below are not added. A name
+  // too long for a file name has its document under the shortened name
+  // that produce gave it.
+  std::set<std::string> existing(listed->begin(), listed->end());
+  for (const std::string& name : *listed) existing.insert(FitSegment(name, true));
 
   auto visit = [&](const WalkEntry& entry) {
     if (entry.is_dir || !endsWith(entry.rel_path, ".md")) return WalkAction::kContinue;

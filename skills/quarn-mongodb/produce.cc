@@ -1,32 +1,31 @@
 // quarn-mongodb produce: one collection concept per selected collection,
 // emitted as soon as its sample is read, then the bundle index.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "inference.h"
 #include "mongo_client.h"
 #include "options.h"
+#include "quarn/concept_path.h"
 #include "quarn/emission.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
+#include "quarn/produce_cli.h"
 #include "uri.h"
 
 namespace quarn::mongodb {
 namespace {
 
-void printLine(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
-
 FreshConcept collectionConcept(const std::string& name, const std::string& resource_base,
                                const RunClock& clock, std::string body) {
   FreshConcept c;
-  c.path = "collections/" + name + ".md";
+  c.path = FitConceptId("collections/" + name) + ".md";
   c.title = name;
   c.doc = MakeFreshDoc("MongoDB Collection", name, "MongoDB collection " + name,
                        resource_base + name, {"mongodb", "collection"}, clock.timestamp,
                        std::move(body));
   c.message_key = name;
-  c.index_line = "- [" + name + "](collections/" + name + ".md) - MongoDB collection\n";
+  c.index_line = "- [" + name + "](" + c.path + ") - MongoDB collection\n";
   return c;
 }
 
@@ -48,6 +47,7 @@ int Produce(const ProduceOptions& options) {
   // Each collection is emitted before the next is sampled, so that a
   // failure later in the run leaves the earlier concepts written.
   std::vector<FreshConcept> concepts;
+  ReportedRun run(options.out, clock);
   for (const std::string& name : names) {
     // Names come from the server: one that would lead out of collections/
     // once the path is cleaned is refused before anything is read.
@@ -59,21 +59,14 @@ int Produce(const ProduceOptions& options) {
     if (!docs) Fatal("Failed to sample collection " + name + ": " + docs.error().message);
     FreshConcept c =
         collectionConcept(name, resource_base, clock, renderColumns(inferFields(*docs)));
-    auto emitted = EmitConcept(options.out, c, clock);
-    if (!emitted) Fatal(emitted.error().message);
-    printLine((emitted->written ? "Produced concept doc: " : "Unchanged, preserved: ") +
-              emitted->target + "\n");
+    run.Emit(c);
     c.doc = {};  // only the index line is needed from here on
     concepts.push_back(std::move(c));
   }
 
-  auto index = WriteBundleIndex(options.out,
-                                "# MongoDB Catalog: " + options.db +
-                                    "\n\nThis QUARN bundle documents a MongoDB database.\n\n"
-                                    "## Collections\n\n",
-                                concepts);
-  if (!index) Fatal(index.error().message);
-  printLine("Produced index.md successfully.\n");
+  run.Finish("# MongoDB Catalog: " + options.db +
+                 "\n\nThis QUARN bundle documents a MongoDB database.\n\n## Collections\n\n",
+             concepts);
 
   (*client)->disconnect();
   return 0;

@@ -4,6 +4,7 @@
 
 #include <re2/re2.h>
 
+#include "quarn/concept_path.h"
 #include "quarn/text.h"
 #include "quarn/utf8.h"
 
@@ -17,7 +18,7 @@ const RE2& SlugRE() {
 }
 
 void AddLink(std::vector<std::string>& links, const std::string& name) {
-  links.push_back("schemas/" + name);
+  links.push_back(schemaRel(name));
 }
 
 void Normalize(std::vector<std::string>& links) {
@@ -43,6 +44,12 @@ std::string ResponseSchemaName(const ResponseRef& ref) {
 }
 
 }  // namespace
+
+std::string schemaRel(std::string_view name) { return FitConceptId("schemas/" + std::string(name)); }
+
+std::string endpointRel(std::string_view slug) {
+  return FitConceptId("endpoints/" + std::string(slug));
+}
 
 std::string refName(std::string_view ref) {
   const size_t slash = ref.rfind('/');
@@ -97,7 +104,7 @@ std::string sanitize(std::string_view text) {
 
 Concept schemaConcept(const std::string& name, const SchemaRef& ref) {
   Concept c;
-  c.rel = "schemas/" + name;
+  c.rel = schemaRel(name);
   c.typ = "Schema";
   c.title = name;
   c.body = "# Columns\n\n| Name | Type | Required |\n| --- | --- | --- |\n";
@@ -127,7 +134,7 @@ Concept endpointConcept(std::string_view method, std::string_view path, const Op
   Concept c;
   std::string slug = slugify(op.operation_id);
   if (slug.empty()) slug = slugify(std::string(method) + "-" + std::string(path));
-  c.rel = "endpoints/" + slug;
+  c.rel = endpointRel(slug);
   c.typ = "API Endpoint";
   c.title = upper + " " + std::string(path);
 

@@ -27,6 +27,11 @@ Concept endpointConcept(std::string_view method, std::string_view path, const Op
 // "Pet", "array<Pet>", "string|null", "object"; empty for no schema.
 std::string schemaTypeString(const SchemaRef* ref);
 
+// The rel of a schema concept ("schemas/Pet") and of an endpoint concept
+// ("endpoints/list-pets"), each segment kept within the file name limit.
+std::string schemaRel(std::string_view name);
+std::string endpointRel(std::string_view slug);
+
 // The text after the last "/" of a reference.
 std::string refName(std::string_view ref);
 
