@@ -36,3 +36,8 @@ __wrap___sanitizer_cov_trace_pc() {
   uintptr_t h = pc * uintptr_t{0x9E3779B97F4A7C15u};
   ++counters[(h >> 40) & (kSlots - 1)];
 }
+
+// GCC also reports floating-point comparisons, which libFuzzer has no use
+// for.
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}

@@ -1,7 +1,8 @@
 // The Markdown link finder and link resolution on any body and source
 // concept: links come left to right, without overlap, inside the text; a
 // resolved concept id is clean (no empty or "." parts, ".." only at its
-// start), resolves to itself again from the bundle root, and the viewer
+// start), resolves to itself again from the bundle root (unless it holds
+// "#" or "?", which a link target cannot carry), and the viewer
 // resolves every link exactly as the bundle scan does.
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,13 @@ bool Inside(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
+// A concept path (the id with ".md") without empty or "." parts, whose ".."
+// parts come first. (The id alone may end oddly: the file "...md" has the id
+// "..".)
 bool Clean(const std::string& id) {
+  const std::string path = id + ".md";
   bool climbing = true;
-  for (std::string_view part : quarn::Split(id, "/")) {
+  for (std::string_view part : quarn::Split(path, "/")) {
     if (part.empty() || part == ".") return false;
     if (part == "..") {
       if (!climbing) return false;
@@ -41,6 +46,9 @@ void CheckResolution(std::string_view src, std::string_view target) {
   FUZZ_CHECK(quarn::viz::resolveLink(src, target) == id, detail);
   if (id.empty()) return;
   FUZZ_CHECK(Clean(id), detail);
+  // An id with "#" or "?" (from a source id that has them) is cut there when
+  // written as a link target.
+  if (id.find_first_of("#?") != std::string::npos) return;
   FUZZ_CHECK(quarn::ResolveBundleLink("", "/" + id + ".md") == id, detail);
   FUZZ_CHECK(quarn::ResolveBundleLink(src, "/" + id + ".md") == id, detail);
 }

@@ -14,6 +14,12 @@ packages=(
   chromium
 )
 
+# "deps.sh fuzz" adds what the fuzz build needs: the libFuzzer engine from
+# clang's runtime library (the targets themselves are built with g++).
+if [[ "${1:-}" == fuzz ]]; then
+  packages+=(libclang-rt-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
