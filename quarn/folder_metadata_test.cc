@@ -233,6 +233,22 @@ TEST(NaturalLess, StrictWeakOrderOverGeneratedKeys) {
   for (size_t i = 1; i < n; ++i) EXPECT_FALSE(NaturalLess(sorted[i], sorted[i - 1])) << sorted[i];
 }
 
+// A key that is not UTF-8 is written as base64; a text key with the same
+// spelling is another key, not a duplicate. Two equal base64 keys still are.
+TEST(FolderMetadata, BinaryKeyBesideItsBase64Spelling) {
+  TempDir dir;
+  FolderMetadata meta = {{"\xe8", "bytes"}, {"6A==", "text"}};
+  ASSERT_TRUE(WriteFolderMetadata(dir.path(), meta).has_value());
+  EXPECT_EQ(*ReadFile(dir.file()), "!!binary 6A==: bytes\n6A==: text\n");
+  Result<FolderMetadata> back = ReadFolderMetadata(dir.path());
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(*back, meta);
+  ASSERT_TRUE(WriteFileAtomic(dir.file(), "!!binary 6A==: a\n!!binary 6A==: b\n").has_value());
+  back = ReadFolderMetadata(dir.path());
+  ASSERT_FALSE(back.has_value());
+  EXPECT_EQ(back.error().message, "yaml: unmarshal errors:\n  line 2: mapping key \"6A==\" already defined at line 1");
+}
+
 TEST(FolderMetadata, LongNumbersInKeysAreWrittenInNumericOrder) {
   TempDir dir;
   FolderMetadata meta = {{"log-9300000000000000000.csv", "big"}, {"log-2.csv", "two"}, {"log-10.csv", "ten"}};

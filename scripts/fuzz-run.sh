@@ -14,7 +14,7 @@ seconds=${2:?seconds per target}
 parallel=${3:-1}
 shift 3 || shift $#
 bin="$build/fuzz-bin"
-work="$build/fuzz-work"
+work="${FUZZ_WORK:-$build/fuzz-work}"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
