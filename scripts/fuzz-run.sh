@@ -30,7 +30,9 @@ run_one() {
   mkdir -p "$dir/corpus" "$dir/artifacts"
   local seeds=(fuzz/corpus/"$t")
   [[ -d fuzz/regressions/$t ]] && seeds+=(fuzz/regressions/"$t")
-  "$bin/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
+  local dict=()
+  [[ -f fuzz/$t.dict ]] && dict=(-dict="fuzz/$t.dict")
+  "$bin/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
     "$dir/corpus" "${seeds[@]}" >"$dir/log" 2>&1
 }
