@@ -12,13 +12,9 @@ packages=(
   libmongoc-dev libbson-dev python3-mockupdb
   cmark-gfm
   chromium
+  # the libFuzzer engine of make fuzz (the targets themselves are built with g++)
+  libclang-rt-dev
 )
-
-# "deps.sh fuzz" adds what the fuzz build needs: the libFuzzer engine from
-# clang's runtime library (the targets themselves are built with g++).
-if [[ "${1:-}" == fuzz ]]; then
-  packages+=(libclang-rt-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
