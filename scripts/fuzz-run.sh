@@ -28,6 +28,7 @@ fi
 run_one() {
   local t=$1 dir="$work/$1"
   mkdir -p "$dir/corpus" "$dir/artifacts"
+  touch "$dir/started"
   local seeds=(fuzz/corpus/"$t")
   [[ -d fuzz/regressions/$t ]] && seeds+=(fuzz/regressions/"$t")
   local dict=()
@@ -59,8 +60,10 @@ for t in "${targets[@]}"; do
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   corp=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<<"$last")
   result=ok
-  if compgen -G "$work/$t/artifacts/*" >/dev/null; then
-    result="FOUND: $(ls "$work/$t/artifacts" | tr '\n' ' ')"
+  # Only what this run found; artifacts of earlier runs stay where they are.
+  found=$(find "$work/$t/artifacts" -type f -newer "$work/$t/started" -printf '%f ')
+  if [[ -n "$found" ]]; then
+    result="FOUND: $found"
     status=1
   fi
   printf '%-16s %12s %8s %8s %8s  %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$result"
