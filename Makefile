@@ -3,9 +3,13 @@ VERSION ?= dev
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?=
+# fuzz-run: seconds per target, and how many targets run at once.
+SECONDS ?= 60
+FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all deps build test test-sanitize demo bench vendor screenshot clean
+.PHONY: all deps build test test-sanitize fuzz fuzz-run demo bench vendor screenshot clean
 
 all: build
 
@@ -24,6 +28,16 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
+# The fuzz targets (fuzz/), instrumented for libFuzzer, in $(FUZZ_BUILD)/fuzz-bin.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARN_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
+
+# Runs every fuzz target for $(SECONDS) seconds from the committed corpora;
+# new inputs and crash artifacts stay under $(FUZZ_BUILD)/fuzz-work.
+fuzz-run: fuzz
+	@scripts/fuzz-run.sh $(FUZZ_BUILD) $(SECONDS) $(FUZZ_PARALLEL)
+
 demo: build
 	@scripts/demo.sh $(BUILD)/bin
 
@@ -38,4 +52,4 @@ screenshot: build
 	@scripts/screenshot.sh $(BUILD)/bin
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -260,19 +260,45 @@ TEST(ConceptDoc, RoundTripsAwkwardTexts) {
   EXPECT_EQ(*back, doc);
 }
 
-TEST(ConceptDoc, TrailingHyphensInAValueCutTheHeaderWhenReadBack) {
-  ConceptDoc doc;
-  doc.frontmatter.title = "ends with ---";
-  doc.frontmatter.status = "draft";
-  doc.body = "body";
-  Result<std::string> text = RenderConceptDoc(doc);
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(*text, "---\ntitle: ends with ---\nstatus: draft\n---\nbody");
-  Result<ConceptDoc> back = ParseConceptDoc(*text);
+// The reader takes any "---" + LF for a boundary, so a hand-written header
+// line ending in three hyphens cuts the header short.
+TEST(ConceptDoc, TrailingHyphensInAHandWrittenHeaderCutIt) {
+  Result<ConceptDoc> back = ParseConceptDoc("---\ntitle: ends with ---\nstatus: draft\n---\nbody");
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->frontmatter.title, "ends with");
   EXPECT_EQ(back->frontmatter.status, "");
   EXPECT_EQ(back->body, "status: draft\n---\nbody");
+}
+
+// What the writer writes never holds a line ending in "---" before the
+// closing boundary, so every value comes back whole, and so does the body.
+TEST(ConceptDoc, ValuesEndingInThreeHyphensReadBackWhole) {
+  const std::string kValues[] = {
+      "Orders ---", "a------", "---", "- ---", "x ---", "Pet---", "line one\n---\nline three",
+      "ends ---\n", "two\nlines ---", "a---\n\n", "---\n---\n", "tab\t---", "cr ---\r\n---",
+  };
+  TempDir dir;
+  std::string path = JoinPath(dir.path(), "doc.md");
+  for (const std::string& value : kValues) {
+    ConceptDoc doc;
+    doc.frontmatter.type = value;
+    doc.frontmatter.title = value;
+    doc.frontmatter.description = value;
+    doc.frontmatter.tags = {value, "after"};
+    doc.frontmatter.generated = GeneratedInfo{value, value};
+    doc.frontmatter.verified = {{value, value}};
+    doc.frontmatter.sources = {{value, value, value, value, 1, value}};
+    doc.frontmatter.parameters = {{value, value, true}};
+    doc.frontmatter.executor = ExecutorInfo{value, {value}};
+    doc.frontmatter.content_hash = "after";
+    doc.body = "# Body\n---\n";
+    ASSERT_TRUE(WriteConceptDoc(path, doc).has_value());
+    std::string written = *ReadFile(path);
+    EXPECT_EQ(written.find("---\n", 4), written.rfind("---\n# Body")) << written;
+    Result<ConceptDoc> back = ReadConceptDoc(path);
+    ASSERT_TRUE(back.has_value()) << back.error().message << "\n" << written;
+    EXPECT_EQ(*back, doc) << written;
+  }
 }
 
 TEST(ConceptDoc, WriteAndReadFiles) {

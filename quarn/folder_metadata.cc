@@ -43,6 +43,40 @@ std::u32string Runes(std::string_view s) {
   return out;
 }
 
+// The decimal value of a digit. Unicode places the decimal digits of every
+// script in contiguous runs of ten, zero first, so a digit's value is its
+// distance from the start of its run, modulo ten (the mathematical digits
+// are five such runs side by side).
+uint8_t DigitValue(char32_t r) {
+  if (r < 0x80) return static_cast<uint8_t>(r - U'0');
+  char32_t start = r;
+  while (start > 0 && IsDigitRune(start - 1)) --start;
+  return static_cast<uint8_t>((r - start) % 10);
+}
+
+// The exact value of a digit run as decimal digits, most significant first,
+// without leading zeros; with leading_one the run is valued with a 1 before
+// it. Runs are compared digit by digit rather than in a machine integer,
+// which a run of nineteen digits already overflows.
+std::vector<uint8_t> RunValue(const std::u32string& s, size_t begin, size_t end, bool leading_one) {
+  std::vector<uint8_t> digits;
+  if (leading_one) digits.push_back(1);
+  for (size_t i = begin; i < end; ++i) {
+    uint8_t d = DigitValue(s[i]);
+    if (d != 0 || !digits.empty()) digits.push_back(d);
+  }
+  return digits;
+}
+
+// -1, 0 or 1 as the value of a is below, equal to or above that of b.
+int CompareValues(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool NaturalLess(std::string_view a_text, std::string_view b_text) {
@@ -57,20 +91,23 @@ bool NaturalLess(std::string_view a_text, std::string_view b_text) {
     if (al && bl) return a[i] < b[i];
     if (al || bl) return after_digit ? al : bl;
     // Digit runs compare by value. A run that continues a number with a
-    // non-zero digit before it keeps its leading zeros significant.
-    uint64_t an = 0, bn = 0;
-    if (a[i] == '0' || b[i] == '0') {
+    // non-zero digit before it keeps its leading zeros significant: both
+    // runs are valued with a leading 1. Zeros of every script count as zeros.
+    auto is_zero = [](char32_t r) { return r == U'0' || (r >= 0x80 && IsDigitRune(r) && DigitValue(r) == 0); };
+    bool leading_one = false;
+    if (is_zero(a[i]) || is_zero(b[i])) {
       for (size_t j = i; j-- > 0 && IsDigitRune(a[j]);) {
-        if (a[j] != '0') {
-          an = bn = 1;
+        if (!is_zero(a[j])) {
+          leading_one = true;
           break;
         }
       }
     }
     size_t ai = i, bi = i;
-    for (; ai < a.size() && IsDigitRune(a[ai]); ++ai) an = an * 10 + (a[ai] - U'0');
-    for (; bi < b.size() && IsDigitRune(b[bi]); ++bi) bn = bn * 10 + (b[bi] - U'0');
-    if (an != bn) return static_cast<int64_t>(an) < static_cast<int64_t>(bn);
+    while (ai < a.size() && IsDigitRune(a[ai])) ++ai;
+    while (bi < b.size() && IsDigitRune(b[bi])) ++bi;
+    int by_value = CompareValues(RunValue(a, i, ai, leading_one), RunValue(b, i, bi, leading_one));
+    if (by_value != 0) return by_value < 0;
     if (ai != bi) return ai < bi;
     return a[i] < b[i];
   }

@@ -309,7 +309,10 @@ class TreeBuilder {
     }
     top.have_key = false;
     if (top.key.kind == YamlNode::Kind::kScalar) {
-      auto [it, inserted] = top.key_lines.emplace(top.key.value, top.key.line);
+      // A !!binary key names the bytes its base64 spells, which are not the
+      // text of a plain key with the same spelling.
+      std::string name = top.key.tag == "!!binary" ? std::string("\0!!binary ", 10) + top.key.value : top.key.value;
+      auto [it, inserted] = top.key_lines.emplace(std::move(name), top.key.line);
       if (!inserted) {
         return Fail("yaml: unmarshal errors:\n  line " + std::to_string(top.key.line) + ": mapping key " +
                     Quote(top.key.value) + " already defined at line " + std::to_string(it->second));

@@ -101,18 +101,35 @@ bool ReadsAsNonText(std::string_view s) {
   return PlainScalarTag(s) != "!!str" || IsYamlBase60(s) || IsOldBool(s) || s == "<<";
 }
 
+// The reader of concept documents takes the first two "---" + LF anywhere in
+// the file for the header's boundaries, so no line we write may end in
+// "---". Only plain scalars and the lines of literal blocks can; quoted
+// forms end in their quote.
+constexpr std::string_view kBoundary = "---";
+
+bool AnyLineEndsInBoundary(std::string_view s) {
+  for (size_t end = s.find('\n'); end != std::string_view::npos; end = s.find('\n', end + 1)) {
+    if (s.substr(0, end).ends_with(kBoundary)) return true;
+  }
+  return s.ends_with(kBoundary);
+}
+
 enum class Style { kPlain, kSingle, kDouble, kLiteral };
 
-Style ChooseStyle(std::string_view s) {
+// at_line_end says whether the scalar ends its line (a value, an item, an
+// explicit key) or is followed by more text (an implicit key).
+Style ChooseStyle(std::string_view s, bool at_line_end) {
   bool multiline = s.find('\n') != std::string_view::npos;
   if (HasUnescapable(s)) return Style::kDouble;
   if (multiline) {
     if (s.back() == ' ' || s.find(" \n") != std::string_view::npos) return Style::kDouble;
+    if (AnyLineEndsInBoundary(s)) return Style::kDouble;
     return Style::kLiteral;
   }
   if (s.find('\t') != std::string_view::npos) return Style::kDouble;
   if (ReadsAsNonText(s)) return Style::kDouble;
   if (PlainImpossible(s)) return Style::kSingle;
+  if (at_line_end && s.ends_with(kBoundary)) return Style::kSingle;
   return Style::kPlain;
 }
 
@@ -229,7 +246,7 @@ std::string Base64Lines(std::string_view s) {
 
 // Appends a text value, positioned after "key: " or "- ", with its line
 // break; key_column is the column of the key or of the "-".
-void AppendText(std::string& out, std::string_view s, int key_column) {
+void AppendText(std::string& out, std::string_view s, int key_column, bool at_line_end = true) {
   if (!IsValidUtf8(s)) {
     out += "!!binary ";
     std::string b64 = Base64Lines(s);
@@ -241,7 +258,7 @@ void AppendText(std::string& out, std::string_view s, int key_column) {
     }
     return;
   }
-  switch (s.empty() ? Style::kDouble : ChooseStyle(s)) {
+  switch (s.empty() ? Style::kDouble : ChooseStyle(s, at_line_end)) {
     case Style::kPlain:
       out += s;
       break;
@@ -338,7 +355,7 @@ void AppendMembers(std::string& out, const YamlValue& map, int column, bool firs
       out.append(static_cast<size_t>(column), ' ');
     } else {
       std::string key_text;
-      AppendText(key_text, key, column);
+      AppendText(key_text, key, column, /*at_line_end=*/false);
       key_text.pop_back();  // the line break
       out += key_text;
     }

@@ -136,6 +136,13 @@ const ScalarCase kScalars[] = {
     {"a #b", "k: 'a #b'\n"},
     {"ends:", "k: 'ends:'\n"},
     {"it's: x", "k: 'it''s: x'\n"},
+    // A line that ends in "---" would read as the end of a concept header.
+    {"Orders ---", "k: 'Orders ---'\n"},
+    {"a------", "k: 'a------'\n"},
+    {"x---", "k: 'x---'\n"},
+    {"it's ---", "k: 'it''s ---'\n"},
+    {"a--", "k: a--\n"},
+    {"a---b", "k: a---b\n"},
     // Double quotes with escapes.
     {"a\tb", "k: \"a\\tb\"\n"},
     {"a\rb", "k: \"a\\rb\"\n"},
@@ -150,6 +157,11 @@ const ScalarCase kScalars[] = {
     {"a \nb", "k: \"a \\nb\"\n"},
     {"a\nb ", "k: \"a\\nb \"\n"},
     {"a\nb\n ", "k: \"a\\nb\\n \"\n"},
+    {"a\n---\nb", "k: \"a\\n---\\nb\"\n"},
+    {"first ---\nsecond\n", "k: \"first ---\\nsecond\\n\"\n"},
+    {"a\nlast---", "k: \"a\\nlast---\"\n"},
+    {"a\nb---\n\n", "k: \"a\\nb---\\n\\n\"\n"},
+    {"a\n--- b\n", "k: |\n    a\n    --- b\n"},
     // Literal blocks.
     {"a\nb", "k: |-\n    a\n    b\n"},
     {"a\nb\n", "k: |\n    a\n    b\n"},
@@ -292,6 +304,28 @@ TEST(YamlEmitter, EmptyTopLevelAndQuotedKeys) {
   EXPECT_EQ(back->members[4].first.value, long_key);
 }
 
+// Keys and items end their lines too: an item or an explicit key that ends
+// in "---" is quoted, an implicit key is followed by its colon and stays plain.
+TEST(YamlEmitter, NoLineEndsInThreeHyphens) {
+  YamlValue top = YamlValue::Mapping();
+  top.Add("a---", YamlValue::Text("v---"));
+  YamlValue& list = top.Add("l---", YamlValue::Sequence());
+  list.Append(YamlValue::Text("i---"));
+  list.Append(YamlValue::Mapping()).Add("f---", YamlValue::Text("x\ny---"));
+  std::string long_key = std::string(200, 'k') + "---";
+  top.Add(long_key, YamlValue::Text("v"));
+  std::string out = EmitYaml(top);
+  EXPECT_EQ(out, "a---: 'v---'\nl---:\n    - 'i---'\n    - f---: \"x\\ny---\"\n? '" + long_key + "'\n: v\n");
+  Result<YamlNode> back = ParseYaml(out);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  ASSERT_EQ(back->members.size(), 3u);
+  EXPECT_EQ(back->members[0].first.value, "a---");
+  EXPECT_EQ(back->members[0].second.value, "v---");
+  EXPECT_EQ(back->members[1].second.items[0].value, "i---");
+  EXPECT_EQ(back->members[1].second.items[1].Find("f---")->value, "x\ny---");
+  EXPECT_EQ(back->members[2].first.value, long_key);
+}
+
 }  // namespace
 }  // namespace quarn
 
@@ -319,6 +353,7 @@ TEST(YamlEmitter, GeneratedTextsRoundTrip) {
     list.Append(YamlValue::Text(text));
     list.Append(YamlValue::Mapping()).Add("f", YamlValue::Text(text));
     std::string out = EmitYaml(top);
+    EXPECT_EQ(out.find("---\n"), std::string::npos) << out;
     Result<YamlNode> back = ParseYaml(out);
     ASSERT_TRUE(back.has_value()) << Quote(text) << "\n" << out << back.error().message;
     ASSERT_EQ(back->members.size(), 2u) << out;

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmongoc-dev libbson-dev python3-mockupdb
   chromium
+  # the libFuzzer engine of make fuzz (the targets themselves are built with g++)
+  libclang-rt-dev
 )
 
 missing=()

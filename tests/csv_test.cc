@@ -10,6 +10,7 @@
 #include <re2/re2.h>
 
 #include "harness.h"
+#include "quarn/concept_doc.h"
 
 namespace quarn::testing {
 namespace {
@@ -160,6 +161,30 @@ TEST(CsvProduceTest, NewMetadataEntryReachesOnlyTheIndex) {
   index.replace(index.find("(tables/orders.md) - CSV file"), 29,
                 "(tables/orders.md) - Orders of the shop");
   EXPECT_EQ(after["index.md"], index);
+}
+
+// A description ending in three hyphens is written so that the header still
+// ends at its closing boundary: it reads back whole, and a rerun leaves the
+// document alone.
+TEST(CsvProduceTest, DescriptionEndingInHyphensReadsBackWhole) {
+  Workspace ws("shop/src");
+  WriteText(ws.src + "/.quarn-metadata.yaml", "orders.csv: Orders ---\n");
+  RunResult r = ws.Produce();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string orders = ws.out + "/tables/orders.md";
+  EXPECT_NE(ReadText(orders).find("\ndescription: 'Orders ---'\n"), std::string::npos) << ReadText(orders);
+  Result<ConceptDoc> doc = ReadConceptDoc(orders);
+  ASSERT_TRUE(doc.has_value()) << doc.error().message;
+  EXPECT_EQ(doc->frontmatter.description, "Orders ---");
+  EXPECT_EQ(doc->frontmatter.resource, "file://" + ws.src + "/orders.csv");
+  EXPECT_EQ(doc->frontmatter.content_hash.size(), 64u);
+  EXPECT_TRUE(doc->body.starts_with("# Columns\n")) << doc->body;
+
+  const auto first = Tree(ws.out);
+  r = ws.Produce();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/rerun.out"));
+  EXPECT_EQ(Tree(ws.out), first);
 }
 
 TEST(CsvProduceTest, MalformedFileStopsTheRun) {
