@@ -17,10 +17,10 @@ uint64_t DistinctSet::Hash(std::string_view text) {
   return (h ^ (h >> 31)) * 0x9E3779B97F4A7C15ull;
 }
 
-DistinctSet::DistinctSet() : groups_(new Group[1]()), group_mask_(0) {}
+DistinctSet::DistinctSet() = default;
 
 void DistinctSet::Prefetch(uint64_t hash) const {
-  __builtin_prefetch(&groups_[hash & group_mask_]);
+  if (groups_) __builtin_prefetch(&groups_[hash & group_mask_]);
 }
 
 // Entry layout: the length as a little-endian base-128 number, the tag
@@ -51,12 +51,33 @@ uint64_t DistinctSet::Append(std::string_view text) {
   head[head_len++] = 0;  // tag
   const size_t need = (head_len + text.size() + 1) & ~size_t{1};
   const size_t in_block = used_ & (kBlock - 1);
+  if (owned_.size() == 1 && first_capacity_ < kBlock && in_block + need > first_capacity_ &&
+      in_block + need <= kBlock) {
+    // The first chunk starts small and doubles up to a whole block, so
+    // that a column of a few values costs a few bytes; entries are found
+    // by offset, so moving them is safe.
+    size_t capacity = first_capacity_;
+    while (capacity < in_block + need) capacity *= 2;
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), owned_[0].get(), used_);
+    owned_[0] = std::move(grown);
+    blocks_[0] = owned_[0].get();
+    first_capacity_ = capacity;
+  }
   if (blocks_.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
     // A fresh chunk, several 1 MiB offsets long for a huge text.
     if (!block_ends_.empty()) block_ends_.back() = used_;
     used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
     const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
-    owned_.push_back(std::make_unique_for_overwrite<char[]>(nblocks << kBlockBits));
+    size_t bytes = nblocks << kBlockBits;
+    if (owned_.empty()) {
+      if (need <= kBlock) {
+        bytes = kFirstChunk;
+        while (bytes < need) bytes *= 2;
+      }
+      first_capacity_ = bytes;
+    }
+    owned_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
     for (size_t i = 0; i < nblocks; ++i) blocks_.push_back(owned_.back().get() + (i << kBlockBits));
     block_ends_.push_back(0);
   }
@@ -100,8 +121,9 @@ void DistinctSet::Place(uint64_t hash, uint32_t slot) {
   }
 }
 
-void DistinctSet::Grow() {
-  const size_t groups = (group_mask_ + 1) * 2;
+void DistinctSet::Grow() { Rehash(groups_ ? (group_mask_ + 1) * 2 : 1); }
+
+void DistinctSet::Rehash(size_t groups) {
   groups_.reset(new Group[groups]());
   group_mask_ = groups - 1;
   // Rehash in arena order: the arena streams through the cache, and the
@@ -125,15 +147,14 @@ void DistinctSet::Grow() {
 }
 
 void DistinctSet::Reserve(size_t n) {
-  if (size_ != 0) return;
   size_t groups = 1;
   while (groups * kGroupSlots * 5 < n * 6) groups *= 2;
-  if (groups <= group_mask_ + 1) return;
-  groups_.reset(new Group[groups]());
-  group_mask_ = groups - 1;
+  if (groups_ && groups <= group_mask_ + 1) return;
+  Rehash(groups);
 }
 
 DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
+  if (!groups_) Grow();
   const uint8_t hint = HintOf(hash);
   size_t g = hash & group_mask_;
   while (true) {
@@ -159,6 +180,26 @@ DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
     }
     g = (g + 1) & group_mask_;
   }
+}
+
+void DistinctSet::Absorb(const DistinctSet& other) {
+  if (other.size_ == 0) return;
+  Reserve(static_cast<size_t>(size_ + other.size_));
+  constexpr size_t kAhead = 16;
+  std::string_view texts[kAhead];
+  uint64_t hashes[kAhead];
+  size_t pending = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < pending; ++i) Insert(texts[i], hashes[i]);
+    pending = 0;
+  };
+  other.ForEach([&](std::string_view text, uint64_t) {
+    texts[pending] = text;
+    hashes[pending] = Hash(text);
+    Prefetch(hashes[pending]);
+    if (++pending == kAhead) flush();
+  });
+  flush();
 }
 
 std::vector<std::string_view> DistinctSet::Texts() const {

@@ -15,6 +15,8 @@ namespace quarn::csv {
 class DistinctSet {
  public:
   DistinctSet();
+  DistinctSet(DistinctSet&&) = default;
+  DistinctSet& operator=(DistinctSet&&) = default;
 
   static uint64_t Hash(std::string_view text);
   // Brings the group of a hash into the cache ahead of an Insert.
@@ -33,6 +35,9 @@ class DistinctSet {
   // growing to it.
   void Reserve(size_t n);
 
+  // Adds every text of other (its tags are not carried over).
+  void Absorb(const DistinctSet& other);
+
   int64_t size() const { return size_; }
   // Every entry's text, in insertion order.
   std::vector<std::string_view> Texts() const;
@@ -40,6 +45,7 @@ class DistinctSet {
  private:
   static constexpr size_t kBlockBits = 20;
   static constexpr size_t kBlock = size_t{1} << kBlockBits;
+  static constexpr size_t kFirstChunk = 64;
   static constexpr int kGroupSlots = 12;
   struct alignas(64) Group {
     uint8_t hints[kGroupSlots];
@@ -53,11 +59,13 @@ class DistinctSet {
   uint64_t Append(std::string_view text);
   void Place(uint64_t hash, uint32_t slot);
   void Grow();
+  void Rehash(size_t groups);
   template <class Fn>
   void ForEach(Fn&& fn) const;
 
-  std::unique_ptr<Group[]> groups_;
+  std::unique_ptr<Group[]> groups_;  // none until the first entry
   size_t group_mask_ = 0;
+  size_t first_capacity_ = 0;  // bytes of the first chunk, up to a block
   std::vector<std::unique_ptr<char[]>> owned_;
   std::vector<char*> blocks_;         // one per 1 MiB of offsets
   std::vector<uint64_t> block_ends_;  // arena offset where each owned chunk's entries end

@@ -107,3 +107,80 @@ TEST(ScanTableTest, EmptyInputAndHeaderOnly) {
 
 }  // namespace
 }  // namespace quarn::csv
+
+namespace quarn::csv {
+namespace {
+
+// A table whose quoted cells span lines and hold commas and doubled
+// quotes, so that small ranges often begin inside one.
+std::string TrickyTable(const std::string& eol, int rows) {
+  std::string text = "id,note,amount,mail" + eol;
+  for (int i = 0; i < rows; ++i) {
+    text += std::to_string(i % 997) + ",";
+    if (i % 3 == 0) {
+      text += "\"line one" + eol + "\"\"two\"\", " + std::to_string(i % 11) + eol + "three\"";
+    } else {
+      text += "plain" + std::to_string(i % 5);
+    }
+    text += "," + (i == 17 ? std::string("-0") : i == 40 ? "0" : std::to_string(i * 0.25));
+    if (i % 4 != 0) text += ",u" + std::to_string(i % 13) + "@x.io";
+    text += eol;
+    if (i % 50 == 0) text += eol;  // empty lines make no record
+  }
+  return text;
+}
+
+TEST(ScanTableTest, RangesOnThreadsGiveTheOnePassResult) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    for (bool last_eol : {true, false}) {
+      std::string text = TrickyTable(eol, 3000);
+      if (!last_eol) text.resize(text.size() - eol.size());
+      auto one = ScanTableText(text, {.profile = true, .sample = 4});
+      ASSERT_TRUE(one) << one.error().message;
+      EXPECT_EQ(one->rows, 3000);
+      for (size_t chunk : {7, 64, 1000, 4096}) {
+        auto many = ScanTableText(text, {.profile = true, .sample = 4, .chunk_bytes = chunk}, 4);
+        ASSERT_TRUE(many) << many.error().message;
+        EXPECT_EQ(many->header, one->header);
+        EXPECT_EQ(many->types, one->types);
+        EXPECT_EQ(many->rows, one->rows) << chunk;
+        EXPECT_EQ(many->sample, one->sample);
+        EXPECT_EQ(many->profiles, one->profiles) << chunk;
+      }
+    }
+  }
+}
+
+TEST(ScanTableTest, RangesReportTheFirstErrorOfTheFile) {
+  struct Case {
+    std::string tail;  // appended after the valid rows
+    std::string message;
+  };
+  const std::string lines = "; parse error on line ";
+  const std::vector<Case> cases = {
+      {"1,a\"b,2\n", "parse error on line 3002, column 4: bare \" in non-quoted-field"},
+      {"1,\"two\nlines\"x,3\n",
+       "record on line 3002" + lines + "3003, column 6: extraneous or missing \" in quoted-field"},
+      {"1,\"never closed\nat all\n",
+       "record on line 3002" + lines + "3004, column 15: extraneous or missing \" in quoted-field"},
+      // A second fault later must not win over the first.
+      {"1,a\"b\r\n" + std::string(5000, 'x') + ",\"q\"z\n",
+       "parse error on line 3002, column 4: bare \" in non-quoted-field"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "id,note,amount,mail\n";
+    for (int i = 0; i < 1500; ++i) text += std::to_string(i) + ",\"a\nb\",1.5,x@y.io\n";
+    text += c.tail + "9,ok,1,x@y.io\n";
+    auto one = ScanTableText(text, {.profile = true, .sample = 2});
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().message, c.message);
+    for (size_t chunk : {5, 97, 4096}) {
+      auto many = ScanTableText(text, {.profile = true, .sample = 2, .chunk_bytes = chunk}, 3);
+      ASSERT_FALSE(many);
+      EXPECT_EQ(many.error().message, c.message) << chunk;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarn::csv
