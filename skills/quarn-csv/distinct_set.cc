@@ -50,59 +50,66 @@ uint64_t DistinctSet::Append(std::string_view text) {
   } while (len);
   head[head_len++] = 0;  // tag
   const size_t need = (head_len + text.size() + 1) & ~size_t{1};
-  const size_t in_block = used_ & (kBlock - 1);
-  if (owned_.size() == 1 && first_capacity_ < kBlock && in_block + need > first_capacity_ &&
-      in_block + need <= kBlock) {
-    // The first chunk starts small and doubles up to a whole block, so
-    // that a column of a few values costs a few bytes; entries are found
-    // by offset, so moving them is safe.
-    size_t capacity = first_capacity_;
-    while (capacity < in_block + need) capacity *= 2;
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(grown.get(), owned_[0].get(), used_);
-    owned_[0] = std::move(grown);
-    blocks_[0] = owned_[0].get();
-    first_capacity_ = capacity;
-  }
-  if (blocks_.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
-    // A fresh chunk, several 1 MiB offsets long for a huge text.
-    if (!block_ends_.empty()) block_ends_.back() = used_;
-    used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
-    const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
-    size_t bytes = nblocks << kBlockBits;
-    if (owned_.empty()) {
-      if (need <= kBlock) {
-        bytes = kFirstChunk;
-        while (bytes < need) bytes *= 2;
-      }
-      first_capacity_ = bytes;
+  char* p;
+  if (!more_ && used_ + need <= kBlock) {
+    // The first chunk starts small and doubles, so that a column of a few
+    // values costs a few bytes; entries are found by offset, so moving
+    // them is safe.
+    if (used_ + need > first_capacity_) {
+      uint64_t capacity = first_capacity_ == 0 ? kFirstChunk : first_capacity_;
+      while (capacity < used_ + need) capacity *= 2;
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (used_ > 0) std::memcpy(grown.get(), first_.get(), used_);
+      first_ = std::move(grown);
+      first_capacity_ = capacity;
     }
-    owned_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-    for (size_t i = 0; i < nblocks; ++i) blocks_.push_back(owned_.back().get() + (i << kBlockBits));
-    block_ends_.push_back(0);
+    p = first_.get() + used_;
+  } else {
+    if (!more_) {
+      more_ = std::make_unique<More>();
+      more_->blocks.push_back(nullptr);
+      first_end_ = used_;
+      used_ = kBlock;
+    }
+    More& m = *more_;
+    const size_t in_block = used_ & (kBlock - 1);
+    if (m.blocks.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
+      // A fresh chunk, several 1 MiB offsets long for a huge text.
+      used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
+      const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
+      m.owned.push_back(std::make_unique_for_overwrite<char[]>(nblocks << kBlockBits));
+      while (m.blocks.size() < (used_ >> kBlockBits)) m.blocks.push_back(nullptr);
+      for (size_t i = 0; i < nblocks; ++i) m.blocks.push_back(m.owned.back().get() + (i << kBlockBits));
+      m.begins.push_back(used_);
+      m.ends.push_back(used_);
+    }
+    p = m.blocks[used_ >> kBlockBits] + (used_ & (kBlock - 1));
   }
   const uint64_t offset = used_;
-  char* p = blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
   std::memcpy(p, head, head_len);
   std::memcpy(p + head_len, text.data(), text.size());
   used_ += need;
-  block_ends_.back() = used_;
+  if (more_) more_->ends.back() = used_;
   return offset;
 }
 
 template <class Fn>
+void DistinctSet::ForEachIn(uint64_t offset, uint64_t end, Fn& fn) const {
+  while (offset < end) {
+    uint8_t* tag;
+    std::string_view text = Decode(At(offset), &tag);
+    fn(text, offset);
+    const size_t head = static_cast<size_t>(reinterpret_cast<const char*>(tag) - At(offset)) + 1;
+    offset += (head + text.size() + 1) & ~size_t{1};
+  }
+}
+
+template <class Fn>
 void DistinctSet::ForEach(Fn&& fn) const {
-  uint64_t offset = 0;
-  for (size_t chunk = 0; chunk < owned_.size(); ++chunk) {
-    const uint64_t end = block_ends_[chunk];
-    while (offset < end) {
-      uint8_t* tag;
-      std::string_view text = Decode(At(offset), &tag);
-      fn(text, offset);
-      const size_t head = static_cast<size_t>(reinterpret_cast<const char*>(tag) - At(offset)) + 1;
-      offset += (head + text.size() + 1) & ~size_t{1};
-    }
-    offset = (end + kBlock - 1) & ~uint64_t{kBlock - 1};
+  ForEachIn(0, more_ ? first_end_ : used_, fn);
+  if (!more_) return;
+  for (size_t chunk = 0; chunk < more_->begins.size(); ++chunk) {
+    ForEachIn(more_->begins[chunk], more_->ends[chunk], fn);
   }
 }
 

@@ -53,7 +53,8 @@ class DistinctSet {
   };
 
   const char* At(uint64_t offset) const {
-    return blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
+    if (offset < kBlock) return first_.get() + offset;
+    return more_->blocks[offset >> kBlockBits] + (offset & (kBlock - 1));
   }
   static std::string_view Decode(const char* p, uint8_t** tag);
   uint64_t Append(std::string_view text);
@@ -62,14 +63,24 @@ class DistinctSet {
   void Rehash(size_t groups);
   template <class Fn>
   void ForEach(Fn&& fn) const;
+  template <class Fn>
+  void ForEachIn(uint64_t offset, uint64_t end, Fn& fn) const;
+
+  // The chunks after the first, which holds the offsets below one block.
+  struct More {
+    std::vector<std::unique_ptr<char[]>> owned;
+    std::vector<char*> blocks;    // by offset / 1 MiB; the first unused
+    std::vector<uint64_t> begins;  // arena offsets of each owned chunk's entries
+    std::vector<uint64_t> ends;
+  };
 
   std::unique_ptr<Group[]> groups_;  // none until the first entry
   size_t group_mask_ = 0;
-  size_t first_capacity_ = 0;  // bytes of the first chunk, up to a block
-  std::vector<std::unique_ptr<char[]>> owned_;
-  std::vector<char*> blocks_;         // one per 1 MiB of offsets
-  std::vector<uint64_t> block_ends_;  // arena offset where each owned chunk's entries end
-  uint64_t used_ = 0;                 // next free arena offset
+  std::unique_ptr<char[]> first_;    // starts small, doubles up to a block
+  uint64_t first_capacity_ = 0;
+  uint64_t first_end_ = 0;           // where the first chunk's entries end, once more_ exists
+  std::unique_ptr<More> more_;
+  uint64_t used_ = 0;                // next free arena offset
   int64_t size_ = 0;
 };
 

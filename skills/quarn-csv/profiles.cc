@@ -223,6 +223,8 @@ void ColumnState::Merge(ColumnState&& other) {
   other.values_.reset();
 }
 
+bool ColumnState::HasSemantic() const { return values_ && !values_->semantic.Result().empty(); }
+
 ColumnProfile ColumnState::Finish(std::string name) const {
   ColumnProfile p;
   p.Column = std::move(name);

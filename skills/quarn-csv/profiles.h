@@ -49,6 +49,8 @@ class ColumnState {
   void Merge(ColumnState&& other);
 
   ColumnProfile Finish(std::string name) const;
+  // Whether Finish would name a semantic type.
+  bool HasSemantic() const;
 
   // Expects about n distinct values.
   void ReserveDistinct(size_t n);

@@ -71,7 +71,7 @@ TEST(ScanTableTest, AgreesWithTheWholeTableFunctions) {
   auto types = columnTypes(table->header, table->rows);
   auto profiles = columnProfiles(table->header, table->rows, types);
   for (size_t threads : {1, 3}) {
-    auto scan = ScanTableText(text, {.profile = true, .sample = 3}, threads);
+    auto scan = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 3}, threads);
     ASSERT_TRUE(scan) << scan.error().message;
     EXPECT_EQ(scan->types, types);
     EXPECT_EQ(scan->profiles, profiles) << threads;
@@ -86,7 +86,7 @@ TEST(ScanTableTest, ParseErrorAfterTheTypedRowsFailsTheScan) {
   for (int i = 0; i < 20000; ++i) text += "1,2\n";
   text += "3,\"open\n";
   for (size_t threads : {1, 2}) {
-    auto scan = ScanTableText(text, {.profile = true, .sample = 2}, threads);
+    auto scan = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2}, threads);
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error().message,
               "parse error on line 20002, column 9: extraneous or missing \" in quoted-field");
@@ -94,11 +94,11 @@ TEST(ScanTableTest, ParseErrorAfterTheTypedRowsFailsTheScan) {
 }
 
 TEST(ScanTableTest, EmptyInputAndHeaderOnly) {
-  auto empty = ScanTableText("\n\n", {.profile = true, .sample = 5});
+  auto empty = ScanTableText("\n\n", {.profile = true, .keep_profiles = true, .sample = 5});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->header.empty());
   EXPECT_TRUE(empty->profiles.empty());
-  auto header_only = ScanTableText("a,b\n", {.profile = true, .sample = 5});
+  auto header_only = ScanTableText("a,b\n", {.profile = true, .keep_profiles = true, .sample = 5});
   ASSERT_TRUE(header_only);
   EXPECT_EQ(header_only->types, (std::vector<std::string>{"string", "string"}));
   EXPECT_EQ(header_only->profiles[1], (ColumnProfile{"b", 0, 0, 0, "", "", "", {}}));
@@ -135,17 +135,18 @@ TEST(ScanTableTest, RangesOnThreadsGiveTheOnePassResult) {
     for (bool last_eol : {true, false}) {
       std::string text = TrickyTable(eol, 3000);
       if (!last_eol) text.resize(text.size() - eol.size());
-      auto one = ScanTableText(text, {.profile = true, .sample = 4});
+      auto one = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 4});
       ASSERT_TRUE(one) << one.error().message;
       EXPECT_EQ(one->rows, 3000);
       for (size_t chunk : {7, 64, 1000, 4096}) {
-        auto many = ScanTableText(text, {.profile = true, .sample = 4, .chunk_bytes = chunk}, 4);
+        auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 4, .chunk_bytes = chunk}, 4);
         ASSERT_TRUE(many) << many.error().message;
         EXPECT_EQ(many->header, one->header);
         EXPECT_EQ(many->types, one->types);
         EXPECT_EQ(many->rows, one->rows) << chunk;
         EXPECT_EQ(many->sample, one->sample);
         EXPECT_EQ(many->profiles, one->profiles) << chunk;
+        EXPECT_EQ(many->profile_section, one->profile_section);
       }
     }
   }
@@ -171,11 +172,11 @@ TEST(ScanTableTest, RangesReportTheFirstErrorOfTheFile) {
     std::string text = "id,note,amount,mail\n";
     for (int i = 0; i < 1500; ++i) text += std::to_string(i) + ",\"a\nb\",1.5,x@y.io\n";
     text += c.tail + "9,ok,1,x@y.io\n";
-    auto one = ScanTableText(text, {.profile = true, .sample = 2});
+    auto one = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2});
     ASSERT_FALSE(one);
     EXPECT_EQ(one.error().message, c.message);
     for (size_t chunk : {5, 97, 4096}) {
-      auto many = ScanTableText(text, {.profile = true, .sample = 2, .chunk_bytes = chunk}, 3);
+      auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2, .chunk_bytes = chunk}, 3);
       ASSERT_FALSE(many);
       EXPECT_EQ(many.error().message, c.message) << chunk;
     }

@@ -244,20 +244,31 @@ Error FirstError(Input& in) {
 
 // Runs fn(i) for i in [0, threads) on that many threads, the calling one
 // included; when no more threads can be started, on fewer.
+// Running out of memory on any of them throws std::bad_alloc here.
 template <class Fn>
 void RunOnThreads(size_t threads, Fn fn) {
+  std::atomic<bool> out_of_memory{false};
+  auto run = [&](size_t i) {
+    OutOfMemoryThrows throws;
+    try {
+      fn(i);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
+  };
   std::vector<std::thread> pool;
   for (size_t i = 1; i < threads; ++i) {
     try {
-      pool.emplace_back([&fn, i] { fn(i); });
+      pool.emplace_back(run, i);
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
       break;
     }
   }
-  fn(0);
+  run(0);
   for (std::thread& t : pool) t.join();
+  if (out_of_memory) throw std::bad_alloc();
 }
 
 class Scanner {
@@ -304,10 +315,17 @@ class Scanner {
     }
     if (profiling_) {
       MergeStates();
-      scan.profiles.reserve(scan.header.size());
+      std::vector<ColumnState>& states = states_[0];
+      const bool semantic = std::any_of(states.begin(), states.end(),
+                                        [](const ColumnState& s) { return s.HasSemantic(); });
+      ProfileSectionWriter writer(semantic);
       for (size_t c = 0; c < scan.header.size(); ++c) {
-        scan.profiles.push_back(states_[0][c].Finish(scan.header[c]));
+        ColumnProfile profile = states[c].Finish(scan.header[c]);
+        states[c] = ColumnState();  // its values are in the profile now
+        writer.Add(profile);
+        if (options_.keep_profiles) scan.profiles.push_back(std::move(profile));
       }
+      scan.profile_section = std::move(writer).Finish();
     }
     return scan;
   }

@@ -24,6 +24,7 @@ namespace quarn::csv {
 
 struct ScanOptions {
   bool profile = false;
+  bool keep_profiles = false;  // also return the profiles, not only their section
   int64_t sample = 0;      // rows to keep; 0 or less keeps none
   size_t chunk_bytes = 0;  // size of the parallel ranges; 0 picks one from the file size
 };
@@ -31,7 +32,9 @@ struct ScanOptions {
 struct TableScan {
   std::vector<std::string> header;
   std::vector<std::string> types;
-  std::vector<ColumnProfile> profiles;  // filled when asked and the header is not empty
+  // The Data Profile text, when asked and the header is not empty.
+  std::string profile_section;
+  std::vector<ColumnProfile> profiles;  // with keep_profiles
   std::vector<std::vector<std::string>> sample;
   int64_t rows = 0;
 };
