@@ -31,6 +31,12 @@ void CopyPrefix(char* to, const char* from, size_t n) {
 
 void OnOutOfMemory() {
   if (t_throws) throw std::bad_alloc();
+  FailForOutOfMemory();
+}
+
+}  // namespace
+
+void FailForOutOfMemory() {
   static std::atomic<bool> ending{false};
   if (ending.exchange(true)) {
     // Another thread is writing the fatal line and ending the program.
@@ -43,12 +49,10 @@ void OnOutOfMemory() {
   Fatal(message);
 }
 
-}  // namespace
-
 void InstallOutOfMemoryHandler(
     int argc, char** argv,
     std::initializer_list<std::pair<std::string_view, std::string_view>> prefixes) {
-  g_reserve = std::malloc(kReserveBytes);
+  if (g_reserve == nullptr) g_reserve = std::malloc(kReserveBytes);
   std::string_view prefix;
   if (argc > 1) {
     const std::string_view word = argv[1];

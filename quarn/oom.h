@@ -48,6 +48,10 @@ class OutOfMemoryThrows {
   bool saved_;
 };
 
+// Ends the program with the out-of-memory fatal line, on any thread, for
+// allocators outside operator new (C libraries) that cannot throw.
+[[noreturn]] void FailForOutOfMemory();
+
 // The fatal message for the current step ("<prefix>out of memory").
 // Needs no memory.
 void OutOfMemoryMessage(char* out, size_t size);
