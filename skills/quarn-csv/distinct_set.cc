@@ -20,7 +20,42 @@ uint64_t DistinctSet::Hash(std::string_view text) {
 DistinctSet::DistinctSet() = default;
 
 void DistinctSet::Prefetch(uint64_t hash) const {
+  if (parts_) return parts_[PartOf(hash)].Prefetch(hash);
   if (groups_) __builtin_prefetch(&groups_[hash & group_mask_]);
+}
+
+int64_t DistinctSet::size() const {
+  if (!parts_) return size_;
+  int64_t n = 0;
+  for (size_t p = 0; p < kParts; ++p) n += parts_[p].size_;
+  return n;
+}
+
+void DistinctSet::Split() {
+  if (parts_ || is_part_) return;
+  auto parts = std::make_unique<DistinctSet[]>(kParts);
+  for (size_t p = 0; p < kParts; ++p) parts[p].is_part_ = true;
+  ForEach([&](std::string_view text, uint64_t offset) {
+    uint8_t* tag;
+    Decode(At(offset), &tag);
+    const uint64_t h = Hash(text);
+    Entry e = parts[PartOf(h)].Insert(text, h);
+    *e.tag = *tag;
+  });
+  groups_.reset();
+  group_mask_ = 0;
+  first_.reset();
+  first_capacity_ = first_end_ = 0;
+  more_.reset();
+  used_ = 0;
+  size_ = 0;
+  parts_ = std::move(parts);
+}
+
+void DistinctSet::AbsorbPart(size_t p, DistinctSet& other) {
+  parts_[p].Absorb(other.parts_[p]);
+  other.parts_[p] = DistinctSet();
+  other.parts_[p].is_part_ = true;
 }
 
 // Entry layout: the length as a little-endian base-128 number, the tag
@@ -106,6 +141,10 @@ void DistinctSet::ForEachIn(uint64_t offset, uint64_t end, Fn& fn) const {
 
 template <class Fn>
 void DistinctSet::ForEach(Fn&& fn) const {
+  if (parts_) {
+    for (size_t p = 0; p < kParts; ++p) parts_[p].ForEach(fn);
+    return;
+  }
   ForEachIn(0, more_ ? first_end_ : used_, fn);
   if (!more_) return;
   for (size_t chunk = 0; chunk < more_->begins.size(); ++chunk) {
@@ -154,6 +193,11 @@ void DistinctSet::Rehash(size_t groups) {
 }
 
 void DistinctSet::Reserve(size_t n) {
+  if (!is_part_ && static_cast<int64_t>(n) >= kSplitAt) Split();
+  if (parts_) {
+    for (size_t p = 0; p < kParts; ++p) parts_[p].Reserve(n / kParts);
+    return;
+  }
   size_t groups = 1;
   while (groups * kGroupSlots * 5 < n * 6) groups *= 2;
   if (groups_ && groups <= group_mask_ + 1) return;
@@ -161,6 +205,8 @@ void DistinctSet::Reserve(size_t n) {
 }
 
 DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
+  if (!parts_ && !is_part_ && size_ >= kSplitAt) Split();
+  if (parts_) return parts_[PartOf(hash)].Insert(text, hash);
   if (!groups_) Grow();
   const uint8_t hint = HintOf(hash);
   size_t g = hash & group_mask_;
@@ -190,8 +236,8 @@ DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
 }
 
 void DistinctSet::Absorb(const DistinctSet& other) {
-  if (other.size_ == 0) return;
-  Reserve(static_cast<size_t>(size_ + other.size_));
+  if (other.size() == 0) return;
+  Reserve(static_cast<size_t>(size() + other.size()));
   constexpr size_t kAhead = 16;
   std::string_view texts[kAhead];
   uint64_t hashes[kAhead];

@@ -2,6 +2,9 @@
 // fraction of the file they come from, so each entry is its bytes, a
 // length and one byte of caller data in an arena, found through a table of
 // 32-bit arena offsets kept in cache-line groups with a hash byte per slot.
+// A set that grows large splits by hash into parts, each a set of its own,
+// so that the sets of one column built on several threads merge part by
+// part in parallel.
 #ifndef QUARN_CSV_DISTINCT_SET_H_
 #define QUARN_CSV_DISTINCT_SET_H_
 
@@ -38,8 +41,17 @@ class DistinctSet {
   // Adds every text of other (its tags are not carried over).
   void Absorb(const DistinctSet& other);
 
-  int64_t size() const { return size_; }
-  // Every entry's text, in insertion order.
+  static constexpr size_t kParts = 16;
+  // Splits the set into its parts now (a large set does so by itself).
+  void Split();
+  bool split() const { return parts_ != nullptr; }
+  // With both sets split: adds the texts of other's part p to this one's
+  // and empties other's. Different parts may be merged on different
+  // threads.
+  void AbsorbPart(size_t p, DistinctSet& other);
+
+  int64_t size() const;
+  // Every entry's text, in insertion order (part by part once split).
   std::vector<std::string_view> Texts() const;
 
  private:
@@ -74,6 +86,11 @@ class DistinctSet {
     std::vector<uint64_t> ends;
   };
 
+  static constexpr int64_t kSplitAt = 1 << 14;
+  static size_t PartOf(uint64_t hash) { return (hash >> 40) & (kParts - 1); }
+
+  std::unique_ptr<DistinctSet[]> parts_;  // once split; the fields below are then unused
+  bool is_part_ = false;
   std::unique_ptr<Group[]> groups_;  // none until the first entry
   size_t group_mask_ = 0;
   std::unique_ptr<char[]> first_;    // starts small, doubles up to a block

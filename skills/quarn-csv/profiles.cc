@@ -103,6 +103,13 @@ ColumnState::Values& ColumnState::values() {
 
 void ColumnState::ReserveDistinct(size_t n) { values().distinct.Reserve(n); }
 
+void ColumnState::ExpectMoreParts(double parts) {
+  if (!values_ || parts <= 1) return;
+  const int64_t n = values_->distinct.size();
+  if (n < 4096 || n * 10 < non_null_ * 9) return;
+  values_->distinct.Reserve(static_cast<size_t>(static_cast<double>(n) * parts));
+}
+
 Status ColumnState::Add(std::string_view raw_cell) {
   const std::string_view v = Trim(raw_cell);
   if (v.empty()) {
@@ -175,7 +182,9 @@ Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
   return {};
 }
 
-void ColumnState::Merge(ColumnState&& other) {
+DistinctSet* ColumnState::distinct() { return values_ ? &values_->distinct : nullptr; }
+
+void ColumnState::Merge(ColumnState&& other, bool distinct) {
   non_null_ += other.non_null_;
   null_ += other.null_;
   if (!other.values_) return;
@@ -185,11 +194,14 @@ void ColumnState::Merge(ColumnState&& other) {
   }
   Values& a = *values_;
   Values& b = *other.values_;
-  // The larger set takes the smaller one's texts.
-  if (b.distinct.size() > a.distinct.size()) std::swap(a.distinct, b.distinct);
-  a.distinct.Absorb(b.distinct);
-  b.distinct = DistinctSet();
+  if (distinct) {
+    // The larger set takes the smaller one's texts.
+    if (b.distinct.size() > a.distinct.size()) std::swap(a.distinct, b.distinct);
+    a.distinct.Absorb(b.distinct);
+    b.distinct = DistinctSet();
+  }
   a.semantic.Merge(b.semantic);
+  b.semantic = SemanticTally();
   if (b.has_num && (!a.has_num || b.first_part < a.first_part)) {
     a.has_num = true;
     a.first_nan = b.first_nan;
@@ -220,7 +232,7 @@ void ColumnState::Merge(ColumnState&& other) {
       if (b.max_text > a.max_text) a.max_text = std::move(b.max_text);
     }
   }
-  other.values_.reset();
+  if (distinct) other.values_.reset();
 }
 
 bool ColumnState::HasSemantic() const { return values_ && !values_->semantic.Result().empty(); }

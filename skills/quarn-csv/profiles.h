@@ -46,7 +46,12 @@ class ColumnState {
   void AddMissing() { ++null_; }
 
   // Folds in the state of other parts of the file (of the same column).
-  void Merge(ColumnState&& other);
+  // Without distinct, other keeps its distinct values (when this state
+  // had values of its own), to be merged part by part with the set's
+  // AbsorbPart.
+  void Merge(ColumnState&& other, bool distinct = true);
+  // The set of distinct values; null before the first value.
+  DistinctSet* distinct();
 
   ColumnProfile Finish(std::string name) const;
   // Whether Finish would name a semantic type.
@@ -54,6 +59,10 @@ class ColumnState {
 
   // Expects about n distinct values.
   void ReserveDistinct(size_t n);
+  // After the first part of a file, expects the rest to hold about parts
+  // times as many values: a column whose values were nearly all distinct
+  // sizes its set for that, sparing the rehashes of growing to it.
+  void ExpectMoreParts(double parts);
 
  private:
   struct Values;

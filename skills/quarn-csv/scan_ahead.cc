@@ -10,7 +10,7 @@ namespace quarn::csv {
 
 ScanAhead::ScanAhead(std::vector<std::string> paths, ScanOptions options, size_t threads)
     : paths_(std::move(paths)), options_(options), done_(paths_.size()) {
-  if (threads == 0) threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  if (threads == 0) threads = std::clamp<size_t>(UsableCores(), 1, 8);
   threads = std::min(threads, paths_.size());
   // Each file in flight holds its distinct values; keep only as many
   // ahead as there are workers.

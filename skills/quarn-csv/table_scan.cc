@@ -1,10 +1,13 @@
 #include "table_scan.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -294,6 +297,7 @@ class Scanner {
     if (profiling_) {
       threads = std::min(threads, std::max<size_t>(1, kMaxThreadColumns / head_.header.size()));
     }
+    auto t0 = std::chrono::steady_clock::now();
     std::vector<RangeResult> results;
     if (threads <= 1) {
       results.resize(1);
@@ -313,8 +317,11 @@ class Scanner {
         scan.sample.push_back(std::move(row));
       }
     }
+    auto t1 = std::chrono::steady_clock::now();
     if (profiling_) {
       MergeStates();
+      auto t2 = std::chrono::steady_clock::now();
+      if (getenv("QTRACE")) fprintf(stderr, "TRACE parse %.3f merge %.3f threads %zu chunks %zu\n", std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count(), threads, chunks);
       std::vector<ColumnState>& states = states_[0];
       const bool semantic = std::any_of(states.begin(), states.end(),
                                         [](const ColumnState& s) { return s.HasSemantic(); });
@@ -373,6 +380,7 @@ class Scanner {
     if (profiling_) {
       states_.resize(threads);
       for (auto& s : states_) s = NewStates();
+      parts_done_.assign(threads, 0);
     }
     RunOnThreads(threads, [this](size_t w) { Work(w); });
     // The first range in file order that failed decides.
@@ -483,7 +491,12 @@ class Scanner {
     std::vector<ColumnState>* states = nullptr;
     if (profiling_) {
       states = &states_[w];
-      for (ColumnState& s : *states) s.SetPart(static_cast<uint32_t>(k));
+      const double parts = static_cast<double>(chunks_.size()) / static_cast<double>(states_.size());
+      const bool second = ++parts_done_[w] == 2;
+      for (ColumnState& s : *states) {
+        s.SetPart(static_cast<uint32_t>(k));
+        if (second) s.ExpectMoreParts(parts);
+      }
     }
     RangeResult& r = c.result;
     r.parsed = true;
@@ -493,14 +506,43 @@ class Scanner {
     }
   }
 
-  // Every column's states of all threads into the first thread's.
+  // Every column's states of all threads into the first thread's. Large
+  // distinct sets merge part by part, on all threads.
   void MergeStates() {
     if (states_.size() <= 1) return;
-    std::atomic<size_t> next{0};
     const size_t columns = states_[0].size();
+    std::vector<uint8_t> split(columns, 0);
+    std::atomic<size_t> next{0};
     RunOnThreads(states_.size(), [&](size_t) {
       for (size_t c = next.fetch_add(1); c < columns; c = next.fetch_add(1)) {
-        for (size_t w = 1; w < states_.size(); ++w) states_[0][c].Merge(std::move(states_[w][c]));
+        bool large = false;
+        for (auto& states : states_) {
+          if (DistinctSet* d = states[c].distinct(); d && d->split()) large = true;
+        }
+        for (size_t w = 1; w < states_.size(); ++w) {
+          states_[0][c].Merge(std::move(states_[w][c]), !large);
+        }
+        if (!large) continue;
+        split[c] = 1;
+        for (auto& states : states_) {
+          if (DistinctSet* d = states[c].distinct()) d->Split();
+        }
+      }
+    });
+    std::vector<size_t> tasks;  // column * kParts + part
+    for (size_t c = 0; c < columns; ++c) {
+      for (size_t p = 0; split[c] && p < DistinctSet::kParts; ++p) {
+        tasks.push_back(c * DistinctSet::kParts + p);
+      }
+    }
+    next = 0;
+    RunOnThreads(std::min(states_.size(), tasks.size()), [&](size_t) {
+      for (size_t t = next.fetch_add(1); t < tasks.size(); t = next.fetch_add(1)) {
+        const size_t c = tasks[t] / DistinctSet::kParts, p = tasks[t] % DistinctSet::kParts;
+        DistinctSet* into = states_[0][c].distinct();
+        for (size_t w = 1; w < states_.size(); ++w) {
+          if (DistinctSet* d = states_[w][c].distinct(); d && d != into) into->AbsorbPart(p, *d);
+        }
       }
     });
     states_.resize(1);
@@ -512,6 +554,7 @@ class Scanner {
   Head head_;
   bool profiling_ = false;
   std::vector<std::vector<ColumnState>> states_;  // per thread
+  std::vector<size_t> parts_done_;                // per thread
 
   std::vector<Chunk> chunks_;
   std::atomic<size_t> next_{0};
@@ -527,6 +570,15 @@ class Scanner {
 
 }  // namespace
 
+size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<size_t>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool IsLargeTable(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_size >= kParallelBytes;
@@ -536,7 +588,7 @@ Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options)
   Result<Input> in = Input::File(path);
   if (!in) return std::unexpected(in.error());
   const size_t threads =
-      in->size() >= kParallelBytes ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+      in->size() >= kParallelBytes ? UsableCores() : 1;
   return Scanner(*in, options, threads).Run();
 }
 

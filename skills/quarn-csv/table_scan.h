@@ -39,6 +39,9 @@ struct TableScan {
   int64_t rows = 0;
 };
 
+// The cores this process may run on.
+size_t UsableCores();
+
 // Whether ScanTable parses the file on several threads.
 bool IsLargeTable(const std::string& path);
 
