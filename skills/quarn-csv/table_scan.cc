@@ -1,13 +1,12 @@
 #include "table_scan.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -290,14 +289,13 @@ class Scanner {
     size_t chunk = options_.chunk_bytes;
     if (chunk == 0) {
       chunk = std::clamp<size_t>(static_cast<size_t>(data) / (threads_ * 8), size_t{1} << 20,
-                                 size_t{8} << 20);
+                                 size_t{4} << 20);
     }
     const size_t chunks = data <= 0 ? 1 : (static_cast<size_t>(data) + chunk - 1) / chunk;
     size_t threads = std::min(threads_, chunks);
     if (profiling_) {
       threads = std::min(threads, std::max<size_t>(1, kMaxThreadColumns / head_.header.size()));
     }
-    auto t0 = std::chrono::steady_clock::now();
     std::vector<RangeResult> results;
     if (threads <= 1) {
       results.resize(1);
@@ -317,11 +315,8 @@ class Scanner {
         scan.sample.push_back(std::move(row));
       }
     }
-    auto t1 = std::chrono::steady_clock::now();
     if (profiling_) {
       MergeStates();
-      auto t2 = std::chrono::steady_clock::now();
-      if (getenv("QTRACE")) fprintf(stderr, "TRACE parse %.3f merge %.3f threads %zu chunks %zu\n", std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count(), threads, chunks);
       std::vector<ColumnState>& states = states_[0];
       const bool semantic = std::any_of(states.begin(), states.end(),
                                         [](const ColumnState& s) { return s.HasSemantic(); });
@@ -585,6 +580,11 @@ bool IsLargeTable(const std::string& path) {
 }
 
 Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options) {
+  // The distinct sets live in blocks of a megabyte that come and go as
+  // the states of the threads merge; mapped on their own, they go back to
+  // the system when freed instead of staying in the allocator's heap.
+  static const bool kBlocksMapped = (::mallopt(M_MMAP_THRESHOLD, 512 << 10), true);
+  (void)kBlocksMapped;
   Result<Input> in = Input::File(path);
   if (!in) return std::unexpected(in.error());
   const size_t threads =
