@@ -140,6 +140,12 @@ TEST(ScanTableTest, RangesOnThreadsGiveTheOnePassResult) {
       EXPECT_EQ(one->rows, 3000);
       for (size_t chunk : {7, 64, 1000, 4096}) {
         auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 4, .chunk_bytes = chunk}, 4);
+        // A sample longer than many ranges hold.
+        auto long_sample = ScanTableText(text, {.sample = 2999, .chunk_bytes = chunk}, 3);
+        ASSERT_TRUE(long_sample);
+        auto long_one = ScanTableText(text, {.sample = 2999});
+        EXPECT_EQ(long_sample->sample, long_one->sample);
+        EXPECT_EQ(long_sample->sample.size(), 2999u);
         ASSERT_TRUE(many) << many.error().message;
         EXPECT_EQ(many->header, one->header);
         EXPECT_EQ(many->types, one->types);

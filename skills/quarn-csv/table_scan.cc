@@ -368,6 +368,7 @@ class Scanner {
                                          in_.size());
     }
     counted_.assign(count, false);
+    finished_.assign(count, false);
     odd_.assign(count, false);
     newlines_.assign(count, 0);
     prefix_inside_.assign(count + 1, false);
@@ -407,11 +408,28 @@ class Scanner {
       if (k >= chunks_.size()) return;
       try {
         Range(w, k, buf);
+        Finished(k);
       } catch (const std::bad_alloc&) {
         buf = std::string();
         Fail(k, Error{"out of memory"});
       }
     }
+  }
+
+  // Ranges done from the first on, whose rows count towards the sample.
+  void Finished(size_t k) {
+    std::lock_guard lock(mu_);
+    finished_[k] = true;
+    while (finished_prefix_ < chunks_.size() && finished_[finished_prefix_]) {
+      finished_rows_ += chunks_[finished_prefix_++].result.rows;
+    }
+  }
+
+  // Sample rows a range keeps: none once the ranges before it are done
+  // and hold the whole sample.
+  int64_t SampleLimit(size_t k) {
+    std::lock_guard lock(mu_);
+    return finished_prefix_ >= k && finished_rows_ >= options_.sample ? 0 : options_.sample;
   }
 
   void Range(size_t w, size_t k, std::string& buf) {
@@ -495,7 +513,7 @@ class Scanner {
     }
     RangeResult& r = c.result;
     r.parsed = true;
-    if (Status s = FoldRecords(reader, states, options_.sample, &r); !s) {
+    if (Status s = FoldRecords(reader, states, SampleLimit(k), &r); !s) {
       r.mismatch = reader.EndedInQuotes() && !to_the_end;
       Fail(k, s.error());
     }
@@ -559,6 +577,9 @@ class Scanner {
   std::vector<bool> counted_, odd_;
   std::vector<int64_t> newlines_;
   size_t counted_prefix_ = 0;  // ranges counted from the first on
+  std::vector<bool> finished_;
+  size_t finished_prefix_ = 0;  // ranges done from the first on
+  int64_t finished_rows_ = 0;   // and their rows
   std::vector<bool> prefix_inside_;
   std::vector<int64_t> prefix_lines_;
 };
