@@ -86,7 +86,7 @@ uint64_t DistinctSet::Append(std::string_view text) {
   head[head_len++] = 0;  // tag
   const size_t need = (head_len + text.size() + 1) & ~size_t{1};
   char* p;
-  if (!more_ && used_ + need <= kBlock) {
+  if (!more_ && used_ + need <= kFirstChunkMax) {
     // The first chunk starts small and doubles, so that a column of a few
     // values costs a few bytes; entries are found by offset, so moving
     // them is safe.

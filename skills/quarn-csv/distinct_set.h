@@ -49,6 +49,9 @@ class DistinctSet {
   // and empties other's. Different parts may be merged on different
   // threads.
   void AbsorbPart(size_t p, DistinctSet& other);
+  // With the set split: the entries of part p, and sizing it for n.
+  int64_t PartSize(size_t p) const { return parts_[p].size_; }
+  void ReservePart(size_t p, size_t n) { parts_[p].Reserve(n); }
 
   int64_t size() const;
   // Every entry's text, in insertion order (part by part once split).
@@ -58,6 +61,9 @@ class DistinctSet {
   static constexpr size_t kBlockBits = 20;
   static constexpr size_t kBlock = size_t{1} << kBlockBits;
   static constexpr size_t kFirstChunk = 64;
+  // The first chunk doubles up to this; larger sets take whole blocks,
+  // which the allocator maps apart and gives back when they go.
+  static constexpr size_t kFirstChunkMax = 64 << 10;
   static constexpr int kGroupSlots = 12;
   struct alignas(64) Group {
     uint8_t hints[kGroupSlots];
@@ -93,7 +99,7 @@ class DistinctSet {
   bool is_part_ = false;
   std::unique_ptr<Group[]> groups_;  // none until the first entry
   size_t group_mask_ = 0;
-  std::unique_ptr<char[]> first_;    // starts small, doubles up to a block
+  std::unique_ptr<char[]> first_;    // starts small, doubles up to kFirstChunkMax
   uint64_t first_capacity_ = 0;
   uint64_t first_end_ = 0;           // where the first chunk's entries end, once more_ exists
   std::unique_ptr<More> more_;

@@ -553,6 +553,13 @@ class Scanner {
       for (size_t t = next.fetch_add(1); t < tasks.size(); t = next.fetch_add(1)) {
         const size_t c = tasks[t] / DistinctSet::kParts, p = tasks[t] % DistinctSet::kParts;
         DistinctSet* into = states_[0][c].distinct();
+        // Sized once for all of them: growing step by step would leave
+        // the table up to twice too large.
+        int64_t total = 0;
+        for (auto& states : states_) {
+          if (DistinctSet* d = states[c].distinct()) total += d->PartSize(p);
+        }
+        into->ReservePart(p, static_cast<size_t>(total));
         for (size_t w = 1; w < states_.size(); ++w) {
           if (DistinctSet* d = states_[w][c].distinct(); d && d != into) into->AbsorbPart(p, *d);
         }
