@@ -137,14 +137,14 @@ for name in cols100k cols1m; do
     try_measure "quarn-$name" "$bin/quarn-csv" produce -dir "$work/$name" -out "$work/bundle-$name" -profile -sample 5
   fi
   eval "q_${name}_wall=$wall q_${name}_peak=$peak q_${name}_status=$status"
-  try_measure "duckdb-$name" timeout 600 node "$here/duckdb_summarize.mjs" "$f"
+  try_measure "duckdb-$name" timeout 180 node "$here/duckdb_summarize.mjs" "$f"
   eval "d_${name}_wall=$wall d_${name}_peak=$peak d_${name}_status=$status"
   printf '%-10s %10s %12s %8s\n' tool "wall (s)" "peak (MiB)" status
   printf '%-10s %10s %12s %8s\n' quarn-csv "$(eval echo \$q_${name}_wall)" "$(mib "$(eval echo \$q_${name}_peak)")" "$(eval echo \$q_${name}_status)"
   printf '%-10s %10s %12s %8s\n' duckdb "$(eval echo \$d_${name}_wall)" "$(mib "$(eval echo \$d_${name}_peak)")" "$(eval echo \$d_${name}_status)"
   rm -rf "$work/bundle-$name"
 done
-echo "(quarn-csv on 1,000,000 columns runs under ulimit -v 4194304; DuckDB without a limit, 600 s at most)"
+echo "(quarn-csv on 1,000,000 columns runs under ulimit -v 4194304; DuckDB without a limit, 180 s at most (status 124: timed out))"
 
 # Two cores: the parallel parse against the one-thread parse of the same
 # file (quarn-csv parses on as many threads as it has cores).
