@@ -368,7 +368,8 @@ TEST(CsvProduceTest, OutOfMemoryIsFatalAndKeepsTheBundle) {
   for (int row = 0; row < 3; ++row) {
     for (int c = 0; c < 400000; ++c) {
       if (c) wide += ',';
-      wide += row == 0 ? "c" + std::to_string(c) : std::to_string(c % 10 + row);
+      if (row == 0) wide += 'c';
+      wide += std::to_string(row == 0 ? c : c % 10 + row);
     }
     wide += '\n';
   }

@@ -116,15 +116,16 @@ namespace {
 std::string TrickyTable(const std::string& eol, int rows) {
   std::string text = "id,note,amount,mail" + eol;
   for (int i = 0; i < rows; ++i) {
-    text += std::to_string(i % 997) + ",";
+    text.append(std::to_string(i % 997)).append(",");
     if (i % 3 == 0) {
-      text += "\"line one" + eol + "\"\"two\"\", " + std::to_string(i % 11) + eol + "three\"";
+      text.append("\"line one").append(eol).append("\"\"two\"\", ");
+      text.append(std::to_string(i % 11)).append(eol).append("three\"");
     } else {
-      text += "plain" + std::to_string(i % 5);
+      text.append("plain").append(std::to_string(i % 5));
     }
-    text += "," + (i == 17 ? std::string("-0") : i == 40 ? "0" : std::to_string(i * 0.25));
-    if (i % 4 != 0) text += ",u" + std::to_string(i % 13) + "@x.io";
-    text += eol;
+    text.append(",").append(i == 17 ? std::string("-0") : i == 40 ? "0" : std::to_string(i * 0.25));
+    if (i % 4 != 0) text.append(",u").append(std::to_string(i % 13)).append("@x.io");
+    text.append(eol);
     if (i % 50 == 0) text += eol;  // empty lines make no record
   }
   return text;
