@@ -289,7 +289,7 @@ class Scanner {
     size_t chunk = options_.chunk_bytes;
     if (chunk == 0) {
       chunk = std::clamp<size_t>(static_cast<size_t>(data) / (threads_ * 8), size_t{1} << 20,
-                                 size_t{4} << 20);
+                                 size_t{2} << 20);
     }
     const size_t chunks = data <= 0 ? 1 : (static_cast<size_t>(data) + chunk - 1) / chunk;
     size_t threads = std::min(threads_, chunks);
@@ -439,6 +439,9 @@ class Scanner {
     }
     Chunk& c = chunks_[k];
     buf.clear();
+    // Room for the range and the usual look past its end, so that the
+    // buffer does not double.
+    buf.reserve(static_cast<size_t>(c.end - c.begin) + 2 * kExtendBytes);
     if (Status s = in_.Read(c.begin, static_cast<size_t>(c.end - c.begin), &buf); !s) {
       return Fail(k, s.error());
     }
