@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "quarn/numbers.h"
 #include "quarn/text.h"
@@ -105,9 +106,18 @@ void ColumnState::ReserveDistinct(size_t n) { values().distinct.Reserve(n); }
 
 void ColumnState::ExpectMoreParts(double parts) {
   if (!values_ || parts <= 1) return;
-  const int64_t n = values_->distinct.size();
-  if (n < 4096 || n * 10 < non_null_ * 9) return;
-  values_->distinct.Reserve(static_cast<size_t>(static_cast<double>(n) * parts));
+  const int64_t distinct = values_->distinct.size();
+  if (distinct < 4096 || distinct * 10 < non_null_ * 9) return;
+  // n values drawn from N distinct ones show about n - n*n/(2N) distinct
+  // ones, and m of them about N(1 - e^(-m/N)).
+  const double n = static_cast<double>(non_null_), d = static_cast<double>(distinct);
+  const double m = n * parts;
+  double expect = m;
+  if (d < n) {
+    const double total = n * n / (2 * (n - d));
+    expect = std::min(m, total * (1 - std::exp(-m / total)));
+  }
+  values_->distinct.Reserve(static_cast<size_t>(expect));
 }
 
 Status ColumnState::Add(std::string_view raw_cell) {
