@@ -24,41 +24,46 @@ void AppendRow(std::string& out, const std::vector<std::string>& cells) {
 
 }  // namespace
 
-std::string RenderProfileSection(const std::vector<ColumnProfile>& profiles) {
-  const bool semantic = std::any_of(profiles.begin(), profiles.end(),
-                                    [](const ColumnProfile& p) { return !p.Semantic.empty(); });
-  const bool values = std::any_of(profiles.begin(), profiles.end(),
-                                  [](const ColumnProfile& p) { return !p.Values.empty(); });
-  std::string out;
-  if (semantic) {
-    out += "| Column | Non-Null | Null | Distinct | Min | Max | Semantic |\n";
-    out += "| --- | --- | --- | --- | --- | --- | --- |\n";
+ProfileSectionWriter::ProfileSectionWriter(bool semantic_column) : semantic_(semantic_column) {
+  if (semantic_) {
+    table_ += "| Column | Non-Null | Null | Distinct | Min | Max | Semantic |\n";
+    table_ += "| --- | --- | --- | --- | --- | --- | --- |\n";
   } else {
-    out += "| Column | Non-Null | Null | Distinct | Min | Max |\n";
-    out += "| --- | --- | --- | --- | --- | --- |\n";
+    table_ += "| Column | Non-Null | Null | Distinct | Min | Max |\n";
+    table_ += "| --- | --- | --- | --- | --- | --- |\n";
   }
-  for (const ColumnProfile& p : profiles) {
-    std::vector<std::string> cells = {SanitizeCell(p.Column), std::to_string(p.NonNull),
-                                      std::to_string(p.Null),  std::to_string(p.Distinct),
-                                      SanitizeCell(p.Min),     SanitizeCell(p.Max)};
-    if (semantic) cells.push_back(SanitizeCell(p.Semantic));
-    AppendRow(out, cells);
+}
+
+void ProfileSectionWriter::Add(const ColumnProfile& p) {
+  std::vector<std::string> cells = {SanitizeCell(p.Column), std::to_string(p.NonNull),
+                                    std::to_string(p.Null),  std::to_string(p.Distinct),
+                                    SanitizeCell(p.Min),     SanitizeCell(p.Max)};
+  if (semantic_) cells.push_back(SanitizeCell(p.Semantic));
+  AppendRow(table_, cells);
+  if (p.Values.empty()) return;
+  std::vector<std::string> sorted = p.Values;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::string& v : sorted) v = SanitizeCell(v);
+  values_ += "- ";
+  values_ += SanitizeCell(p.Column);
+  values_ += " \u2208 {";
+  values_ += Join(sorted, ", ");
+  values_ += "}\n";
+}
+
+std::string ProfileSectionWriter::Finish() && {
+  if (!values_.empty()) {
+    table_ += "\nValues:\n";
+    table_ += values_;
   }
-  if (values) {
-    out += "\nValues:\n";
-    for (const ColumnProfile& p : profiles) {
-      if (p.Values.empty()) continue;
-      std::vector<std::string> sorted = p.Values;
-      std::sort(sorted.begin(), sorted.end());
-      for (std::string& v : sorted) v = SanitizeCell(v);
-      out += "- ";
-      out += SanitizeCell(p.Column);
-      out += " \u2208 {";
-      out += Join(sorted, ", ");
-      out += "}\n";
-    }
-  }
-  return out;
+  return std::move(table_);
+}
+
+std::string RenderProfileSection(const std::vector<ColumnProfile>& profiles) {
+  ProfileSectionWriter writer(std::any_of(profiles.begin(), profiles.end(),
+                                          [](const ColumnProfile& p) { return !p.Semantic.empty(); }));
+  for (const ColumnProfile& p : profiles) writer.Add(p);
+  return std::move(writer).Finish();
 }
 
 std::string RenderSampleSection(const std::vector<std::string>& headers,

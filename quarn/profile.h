@@ -31,6 +31,21 @@ std::string SanitizeCell(std::string_view s);
 // and, when any profile enumerates values, the "Values:" block.
 std::string RenderProfileSection(const std::vector<ColumnProfile>& profiles);
 
+// RenderProfileSection one profile at a time, for tables too wide to hold
+// all their profiles at once. Whether the table has a Semantic column must
+// be known before the first row.
+class ProfileSectionWriter {
+ public:
+  explicit ProfileSectionWriter(bool semantic_column);
+  void Add(const ColumnProfile& profile);
+  std::string Finish() &&;
+
+ private:
+  bool semantic_;
+  std::string table_;
+  std::string values_;  // the "Values:" lines so far
+};
+
 // A pipe table of the given rows, cut or padded to the header's width.
 // No headers give the empty text.
 std::string RenderSampleSection(const std::vector<std::string>& headers,

@@ -8,10 +8,6 @@
 namespace quarn {
 namespace {
 
-const RE2& reEmail() {
-  static const RE2 re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-  return re;
-}
 const RE2& reUUID() {
   static const RE2 re(
       R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)");
@@ -28,7 +24,7 @@ const RE2& reMonetary() {
 }
 
 // Compiled at program start, only read afterwards.
-[[maybe_unused]] const bool kPatternsReady = (reEmail(), reUUID(), reISOTime(), reMonetary(), true);
+[[maybe_unused]] const bool kPatternsReady = (reUUID(), reISOTime(), reMonetary(), true);
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -58,12 +54,27 @@ bool MayBeIsoTime(std::string_view v) {
          v[4] == '-';
 }
 
-// A compiled expression refuses to match a byte that is not valid UTF-8;
-// seen as U+FFFD it is one character like any other.
+// reEmail by hand: one "@" with text before it, no white space of the
+// expression's \s (space, tab, LF, CR, form feed) anywhere, and a "." in
+// the domain with text on both sides. Every other byte, valid UTF-8 or
+// not, is a character the expression's classes admit (it sees a byte that
+// is not valid UTF-8 as U+FFFD). Called for every new value of every
+// column, where the expression's shared cache costs more than the test.
 bool IsEmail(std::string_view v) {
-  if (v.find('@') == std::string_view::npos) return false;
-  if (IsValidUtf8(v)) return RE2::PartialMatch(v, reEmail());
-  return RE2::PartialMatch(ReplaceInvalidUtf8(v), reEmail());
+  size_t at = std::string_view::npos;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c == '@') {
+      if (at != std::string_view::npos) return false;
+      at = i;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      return false;
+    }
+  }
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view domain = v.substr(at + 1);
+  const size_t dot = domain.find('.', 1);
+  return dot != std::string_view::npos && dot + 1 < domain.size();
 }
 
 }  // namespace

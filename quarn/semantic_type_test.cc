@@ -1,6 +1,11 @@
 #include "quarn/semantic_type.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include "quarn/utf8.h"
 
 namespace quarn {
 namespace {
@@ -57,4 +62,24 @@ TEST(SemanticTallyTest, WeightedCountsMatchTheListForm) {
 }
 
 }  // namespace
+// The e-mail test is written by hand; it must agree with the expression
+// ^[^@\s]+@[^@\s]+\.[^@\s]+$ on every text, white space of every kind,
+// several "@", multi-byte characters and invalid bytes included.
+TEST(SemanticTestsTest, EmailAgreesWithTheExpression) {
+  const RE2 re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
+  const std::vector<std::string> pieces = {"a", "b", "@", ".", " ", "\t", "\n", "\r", "\f", "\v",
+                                           "\xc2\xa0", "\xc3\xa9", "\xff", "\xe2\x80", "x.y", "\0"};
+  std::mt19937 rng(7);
+  int emails = 0;
+  for (int n = 0; n < 200000; ++n) {
+    std::string v;
+    const int len = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < len; ++i) v += pieces[rng() % pieces.size()];
+    const bool want = RE2::PartialMatch(ReplaceInvalidUtf8(v), re);
+    emails += want;
+    ASSERT_EQ((SemanticTests(v) & kSemEmail) != 0, want) << v;
+  }
+  EXPECT_GT(emails, 500);
+}
+
 }  // namespace quarn

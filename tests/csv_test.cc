@@ -1,6 +1,11 @@
 // quarn-csv produce and ingest, end to end: whole bundle files and whole
 // outputs against expected texts, with only the run's timestamp, its date
 // and the temporary source path masked.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -320,6 +325,85 @@ TEST(CsvIngestTest, FailuresAreFatal) {
       << r.err;
   EXPECT_EQ(ReadText(ws.src + "/.quarn-metadata.yaml"),
             ReadText(std::string(QUARN_TESTS_DIR) + "/csv/shop/src/.quarn-metadata.yaml"));
+}
+
+// A table of 2,000 columns: every column gets its row in the Columns and
+// Data Profile tables, whatever its kind of values, and the sample keeps
+// the short last record short.
+TEST(CsvProduceTest, WideTableWholeBundle) {
+  Workspace ws("wide/src");
+  RunResult r = ws.Produce({"-profile", "-sample", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Mask(r.out, ws.tmp.path()),
+            "Produced concept doc: @TMP@/out/tables/wide.md\nProduced index.md successfully.\n");
+  ExpectTree(MaskedTree(ws.out, ws.tmp.path()), Want("wide/bundle"));
+}
+
+// Runs quarn-csv with its address space limited to limit bytes; standard
+// output and error go to files under dir.
+RunResult RunCsvLimited(const std::vector<std::string>& args, rlim_t limit, const TempDir& dir) {
+  const std::string exe = std::string(QUARN_BIN_DIR) + "/quarn-csv";
+  const std::string out = dir.Sub("limited.out"), err = dir.Sub("limited.err");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit rl{limit, limit};
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(RLIMIT_AS, &rl) != 0) _exit(120);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(121);
+  }
+  RunResult result;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "cannot run " << exe;
+    return result;
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadText(out);
+  result.err = ReadText(err);
+  return result;
+}
+
+// Exhausted memory ends the run with its fatal line and status 1, never an
+// abort, and leaves the bundle on disk as it was.
+TEST(CsvProduceTest, OutOfMemoryIsFatalAndKeepsTheBundle) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  TempDir tmp;
+  const std::string src = tmp.Sub("src"), out = tmp.Sub("out");
+  WriteText(src + "/a.csv", "id,name\n1,x\n2,y\n");
+  const std::vector<std::string> args = {"produce", "-dir", src, "-out", out, "-profile"};
+  ASSERT_EQ(RunCsv(args).status, 0);
+  const auto before = Tree(out);
+  constexpr rlim_t kLimit = rlim_t{96} << 20;
+
+  // A small run fits in the limit.
+  TempDir files;
+  RunResult small = RunCsvLimited(args, kLimit, files);
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(Tree(out), before);
+
+  // 400,000 columns need several times the limit.
+  std::string wide;
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 400000; ++c) {
+      if (c) wide += ',';
+      if (row == 0) wide += 'c';
+      wide += std::to_string(row == 0 ? c : c % 10 + row);
+    }
+    wide += '\n';
+  }
+  WriteText(src + "/wide.csv", wide);
+  RunResult r = RunCsvLimited(args, kLimit, files);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Mask(r.out, tmp.path()), "Unchanged, preserved: @TMP@/out/tables/a.md\n");
+  EXPECT_EQ(StripStamp(r.err), "Failed to read CSV wide.csv: out of memory\n");
+  EXPECT_EQ(Tree(out), before);
 }
 
 }  // namespace

@@ -21,19 +21,31 @@ CsvReader::~CsvReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status CsvReader::Open(const std::string& path) {
+Status CsvReader::Open(const std::string& path, int64_t offset, int64_t lines) {
   path_ = path;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return std::unexpected(SysError("open", path, errno));
+  if (offset > 0 && ::lseek(fd_, offset, SEEK_SET) < 0) {
+    return std::unexpected(SysError("seek", path, errno));
+  }
+  base_ = offset;
+  num_line_ = lines;
   buf_.resize(kChunk);
+  data_ = buf_.data();
   return {};
 }
 
 void CsvReader::OpenText(std::string text) {
   buf_ = std::move(text);
+  OpenView(buf_.data(), buf_.size(), 0);
+}
+
+void CsvReader::OpenView(char* data, size_t size, int64_t lines) {
+  data_ = data;
   begin_ = 0;
-  end_ = buf_.size();
+  end_ = size;
   eof_ = true;
+  num_line_ = lines;
 }
 
 // Moves the unread rest to the front (growing the buffer when a line fills
@@ -42,10 +54,12 @@ Result<bool> CsvReader::Fill() {
   if (eof_) return false;
   if (begin_ > 0) {
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    base_ += static_cast<int64_t>(begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  data_ = buf_.data();
   while (true) {
     const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n < 0) {
@@ -64,10 +78,10 @@ Result<bool> CsvReader::Fill() {
 Result<bool> CsvReader::ReadLine(std::string_view* line) {
   size_t scanned = begin_;
   while (true) {
-    const void* nl = std::memchr(buf_.data() + scanned, '\n', end_ - scanned);
+    const void* nl = std::memchr(data_ + scanned, '\n', end_ - scanned);
     if (nl != nullptr) {
-      const size_t stop = static_cast<const char*>(nl) - buf_.data() + 1;
-      char* start = buf_.data() + begin_;
+      const size_t stop = static_cast<const char*>(nl) - data_ + 1;
+      char* start = data_ + begin_;
       size_t len = stop - begin_;
       begin_ = stop;
       ++num_line_;
@@ -85,7 +99,7 @@ Result<bool> CsvReader::ReadLine(std::string_view* line) {
       // The last line has no LF; a CR at the very end is dropped.
       ++num_line_;
       size_t len = end_ - begin_;
-      std::string_view rest(buf_.data() + begin_, len);
+      std::string_view rest(data_ + begin_, len);
       begin_ = end_;
       if (len == 0) return false;
       if (rest.back() == '\r') rest.remove_suffix(1);
@@ -175,6 +189,7 @@ Result<bool> CsvReader::Next(std::vector<std::string_view>* fields) {
           pos_col = 1;
         }
       } else {
+        ended_in_quotes_ = true;
         return std::unexpected(ParseError(record_line, pos_line, pos_col, false));
       }
     }

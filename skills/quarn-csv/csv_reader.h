@@ -21,10 +21,21 @@ class CsvReader {
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
-  // The open error is the system's, naming the path.
-  Status Open(const std::string& path);
+  // The open error is the system's, naming the path. Reading starts at
+  // byte offset, which begins a record after lines line breaks.
+  Status Open(const std::string& path, int64_t offset = 0, int64_t lines = 0);
   // Reads from text instead of a file (for tests and small inputs).
   void OpenText(std::string text);
+  // Reads the caller's bytes in place (line ends are rewritten); they
+  // begin a record after lines line breaks.
+  void OpenView(char* data, size_t size, int64_t lines);
+
+  // Byte offset of the first byte not yet consumed, and the lines
+  // consumed, after the last record read.
+  int64_t Offset() const { return base_ + static_cast<int64_t>(begin_); }
+  int64_t Lines() const { return num_line_; }
+  // Whether the last error was the input ending inside a quoted field.
+  bool EndedInQuotes() const { return ended_in_quotes_; }
 
   // Reads the next record; false at the end of the input. The views stay
   // valid until the next call.
@@ -39,10 +50,13 @@ class CsvReader {
 
   int fd_ = -1;
   std::string path_;
-  std::string buf_;
+  std::string buf_;       // owned bytes, for files and OpenText
+  char* data_ = nullptr;  // the bytes being read
+  int64_t base_ = 0;      // offset of data_[0] in the input
   size_t begin_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  bool ended_in_quotes_ = false;
   int64_t num_line_ = 0;
   std::string record_;
   std::vector<size_t> ends_;

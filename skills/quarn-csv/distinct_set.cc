@@ -17,10 +17,45 @@ uint64_t DistinctSet::Hash(std::string_view text) {
   return (h ^ (h >> 31)) * 0x9E3779B97F4A7C15ull;
 }
 
-DistinctSet::DistinctSet() : groups_(new Group[1]()), group_mask_(0) {}
+DistinctSet::DistinctSet() = default;
 
 void DistinctSet::Prefetch(uint64_t hash) const {
-  __builtin_prefetch(&groups_[hash & group_mask_]);
+  if (parts_) return parts_[PartOf(hash)].Prefetch(hash);
+  if (groups_) __builtin_prefetch(&groups_[hash & group_mask_]);
+}
+
+int64_t DistinctSet::size() const {
+  if (!parts_) return size_;
+  int64_t n = 0;
+  for (size_t p = 0; p < kParts; ++p) n += parts_[p].size_;
+  return n;
+}
+
+void DistinctSet::Split() {
+  if (parts_ || is_part_) return;
+  auto parts = std::make_unique<DistinctSet[]>(kParts);
+  for (size_t p = 0; p < kParts; ++p) parts[p].is_part_ = true;
+  ForEach([&](std::string_view text, uint64_t offset) {
+    uint8_t* tag;
+    Decode(At(offset), &tag);
+    const uint64_t h = Hash(text);
+    Entry e = parts[PartOf(h)].Insert(text, h);
+    *e.tag = *tag;
+  });
+  groups_.reset();
+  group_mask_ = 0;
+  first_.reset();
+  first_capacity_ = first_end_ = 0;
+  more_.reset();
+  used_ = 0;
+  size_ = 0;
+  parts_ = std::move(parts);
+}
+
+void DistinctSet::AbsorbPart(size_t p, DistinctSet& other) {
+  parts_[p].Absorb(other.parts_[p]);
+  other.parts_[p] = DistinctSet();
+  other.parts_[p].is_part_ = true;
 }
 
 // Entry layout: the length as a little-endian base-128 number, the tag
@@ -50,38 +85,70 @@ uint64_t DistinctSet::Append(std::string_view text) {
   } while (len);
   head[head_len++] = 0;  // tag
   const size_t need = (head_len + text.size() + 1) & ~size_t{1};
-  const size_t in_block = used_ & (kBlock - 1);
-  if (blocks_.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
-    // A fresh chunk, several 1 MiB offsets long for a huge text.
-    if (!block_ends_.empty()) block_ends_.back() = used_;
-    used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
-    const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
-    owned_.push_back(std::make_unique_for_overwrite<char[]>(nblocks << kBlockBits));
-    for (size_t i = 0; i < nblocks; ++i) blocks_.push_back(owned_.back().get() + (i << kBlockBits));
-    block_ends_.push_back(0);
+  char* p;
+  if (!more_ && used_ + need <= kFirstChunkMax) {
+    // The first chunk starts small and doubles, so that a column of a few
+    // values costs a few bytes; entries are found by offset, so moving
+    // them is safe.
+    if (used_ + need > first_capacity_) {
+      uint64_t capacity = first_capacity_ == 0 ? kFirstChunk : first_capacity_;
+      while (capacity < used_ + need) capacity *= 2;
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (used_ > 0) std::memcpy(grown.get(), first_.get(), used_);
+      first_ = std::move(grown);
+      first_capacity_ = capacity;
+    }
+    p = first_.get() + used_;
+  } else {
+    if (!more_) {
+      more_ = std::make_unique<More>();
+      more_->blocks.push_back(nullptr);
+      first_end_ = used_;
+      used_ = kBlock;
+    }
+    More& m = *more_;
+    const size_t in_block = used_ & (kBlock - 1);
+    if (m.blocks.size() <= (used_ >> kBlockBits) || in_block + need > kBlock) {
+      // A fresh chunk, several 1 MiB offsets long for a huge text.
+      used_ = (used_ + kBlock - 1) & ~uint64_t{kBlock - 1};
+      const size_t nblocks = (need + kBlock - 1) >> kBlockBits;
+      m.owned.push_back(std::make_unique_for_overwrite<char[]>(nblocks << kBlockBits));
+      while (m.blocks.size() < (used_ >> kBlockBits)) m.blocks.push_back(nullptr);
+      for (size_t i = 0; i < nblocks; ++i) m.blocks.push_back(m.owned.back().get() + (i << kBlockBits));
+      m.begins.push_back(used_);
+      m.ends.push_back(used_);
+    }
+    p = m.blocks[used_ >> kBlockBits] + (used_ & (kBlock - 1));
   }
   const uint64_t offset = used_;
-  char* p = blocks_[offset >> kBlockBits] + (offset & (kBlock - 1));
   std::memcpy(p, head, head_len);
   std::memcpy(p + head_len, text.data(), text.size());
   used_ += need;
-  block_ends_.back() = used_;
+  if (more_) more_->ends.back() = used_;
   return offset;
 }
 
 template <class Fn>
+void DistinctSet::ForEachIn(uint64_t offset, uint64_t end, Fn& fn) const {
+  while (offset < end) {
+    uint8_t* tag;
+    std::string_view text = Decode(At(offset), &tag);
+    fn(text, offset);
+    const size_t head = static_cast<size_t>(reinterpret_cast<const char*>(tag) - At(offset)) + 1;
+    offset += (head + text.size() + 1) & ~size_t{1};
+  }
+}
+
+template <class Fn>
 void DistinctSet::ForEach(Fn&& fn) const {
-  uint64_t offset = 0;
-  for (size_t chunk = 0; chunk < owned_.size(); ++chunk) {
-    const uint64_t end = block_ends_[chunk];
-    while (offset < end) {
-      uint8_t* tag;
-      std::string_view text = Decode(At(offset), &tag);
-      fn(text, offset);
-      const size_t head = static_cast<size_t>(reinterpret_cast<const char*>(tag) - At(offset)) + 1;
-      offset += (head + text.size() + 1) & ~size_t{1};
-    }
-    offset = (end + kBlock - 1) & ~uint64_t{kBlock - 1};
+  if (parts_) {
+    for (size_t p = 0; p < kParts; ++p) parts_[p].ForEach(fn);
+    return;
+  }
+  ForEachIn(0, more_ ? first_end_ : used_, fn);
+  if (!more_) return;
+  for (size_t chunk = 0; chunk < more_->begins.size(); ++chunk) {
+    ForEachIn(more_->begins[chunk], more_->ends[chunk], fn);
   }
 }
 
@@ -100,8 +167,9 @@ void DistinctSet::Place(uint64_t hash, uint32_t slot) {
   }
 }
 
-void DistinctSet::Grow() {
-  const size_t groups = (group_mask_ + 1) * 2;
+void DistinctSet::Grow() { Rehash(groups_ ? (group_mask_ + 1) * 2 : 1); }
+
+void DistinctSet::Rehash(size_t groups) {
   groups_.reset(new Group[groups]());
   group_mask_ = groups - 1;
   // Rehash in arena order: the arena streams through the cache, and the
@@ -125,15 +193,21 @@ void DistinctSet::Grow() {
 }
 
 void DistinctSet::Reserve(size_t n) {
-  if (size_ != 0) return;
+  if (!is_part_ && static_cast<int64_t>(n) >= kSplitAt) Split();
+  if (parts_) {
+    for (size_t p = 0; p < kParts; ++p) parts_[p].Reserve(n / kParts);
+    return;
+  }
   size_t groups = 1;
   while (groups * kGroupSlots * 5 < n * 6) groups *= 2;
-  if (groups <= group_mask_ + 1) return;
-  groups_.reset(new Group[groups]());
-  group_mask_ = groups - 1;
+  if (groups_ && groups <= group_mask_ + 1) return;
+  Rehash(groups);
 }
 
 DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
+  if (!parts_ && !is_part_ && size_ >= kSplitAt) Split();
+  if (parts_) return parts_[PartOf(hash)].Insert(text, hash);
+  if (!groups_) Grow();
   const uint8_t hint = HintOf(hash);
   size_t g = hash & group_mask_;
   while (true) {
@@ -159,6 +233,26 @@ DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
     }
     g = (g + 1) & group_mask_;
   }
+}
+
+void DistinctSet::Absorb(const DistinctSet& other) {
+  if (other.size() == 0) return;
+  Reserve(static_cast<size_t>(size() + other.size()));
+  constexpr size_t kAhead = 16;
+  std::string_view texts[kAhead];
+  uint64_t hashes[kAhead];
+  size_t pending = 0;
+  auto flush = [&] {
+    for (size_t i = 0; i < pending; ++i) Insert(texts[i], hashes[i]);
+    pending = 0;
+  };
+  other.ForEach([&](std::string_view text, uint64_t) {
+    texts[pending] = text;
+    hashes[pending] = Hash(text);
+    Prefetch(hashes[pending]);
+    if (++pending == kAhead) flush();
+  });
+  flush();
 }
 
 std::vector<std::string_view> DistinctSet::Texts() const {

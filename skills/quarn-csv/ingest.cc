@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "csv_reader.h"
 #include "ingest_checks.h"
@@ -13,6 +14,7 @@
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
 #include "quarn/folder_metadata.h"
+#include "quarn/oom.h"
 #include "quarn/text.h"
 
 namespace quarn::csv {
@@ -41,9 +43,12 @@ std::optional<std::vector<std::string>> ParsedHeader(const std::string& path) {
 }  // namespace
 
 int Ingest(const IngestOptions& options) {
+  std::optional<OutOfMemoryStep> step;
+  step.emplace("Failed to resolve absolute path of directory: ");
   Result<std::string> source = AbsPath(options.dir);
   if (!source) Fatal("Failed to resolve absolute path of directory: " + source.error().message);
   if (NotFound(options.bundle)) Fatal("Bundle directory not found: " + options.bundle);
+  step.emplace("Failed to read folder metadata: ");
   Result<FolderMetadata> meta = ReadFolderMetadata(*source);
   if (!meta) Fatal("Failed to read folder metadata: " + meta.error().message);
 
@@ -61,6 +66,7 @@ int Ingest(const IngestOptions& options) {
   };
   rules.subject = "CSV";
 
+  step.emplace("Walking bundle failed: ");
   SyncInput input{options.bundle, *source, std::move(*meta), options.sync};
   auto report = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); };
   if (Status s = SyncDescriptions(input, rules, report); !s) Fatal(s.error().message);

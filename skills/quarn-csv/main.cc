@@ -4,6 +4,7 @@
 
 #include "options.h"
 #include "quarn/cli.h"
+#include "quarn/oom.h"
 #include "quarn/schema.h"
 
 #ifndef QUARN_VERSION
@@ -51,6 +52,9 @@ quarn::SkillSchema buildSchema() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::InstallOutOfMemoryHandler(argc, argv,
+                                   {{"produce", "Failed to resolve absolute path of directory: "},
+                                    {"ingest", "Failed to resolve absolute path of directory: "}});
   const quarn::Program program{
       .version = QUARN_VERSION,
       .print_usage = printUsage,

@@ -1,6 +1,7 @@
 // quarn-csv produce: one table concept per CSV file of the source tree,
 // then the bundle's index.md.
 #include <algorithm>
+#include <optional>
 
 #include "column_types.h"
 #include "options.h"
@@ -10,6 +11,7 @@
 #include "quarn/fileio.h"
 #include "quarn/folder_metadata.h"
 #include "quarn/ignore.h"
+#include "quarn/oom.h"
 #include "quarn/produce_cli.h"
 #include "quarn/profile.h"
 #include "quarn/sections.h"
@@ -58,7 +60,7 @@ std::string TitleOf(std::string_view rel) {
 std::string BuildBody(const TableScan& scan, const ProduceOptions& options) {
   std::string body = renderColumns(scan.header, scan.types);
   if (options.profile && !scan.header.empty()) {
-    body = UpsertSection(body, "Data Profile", RenderProfileSection(scan.profiles));
+    body = UpsertSection(body, "Data Profile", scan.profile_section);
   }
   if (options.sample > 0 && scan.rows > 0) {
     body = UpsertSection(body, "Sample", RenderSampleSection(scan.header, scan.sample));
@@ -87,12 +89,17 @@ FreshConcept TableConcept(const std::string& rel, const std::string& path,
 }  // namespace
 
 int Produce(const ProduceOptions& options) {
+  std::optional<OutOfMemoryStep> step;
+  step.emplace("Failed to resolve absolute path of directory: ");
   Result<std::string> source = AbsPath(options.dir);
   if (!source) Fatal("Failed to resolve absolute path of directory: " + source.error().message);
+  step.emplace("Failed to initialize ignore matcher: ");
   Result<IgnoreMatcher> ignore = NewIgnoreMatcher(*source);
   if (!ignore) Fatal("Failed to initialize ignore matcher: " + ignore.error().message);
+  step.emplace("Failed to read folder metadata: ");
   Result<FolderMetadata> meta = ReadFolderMetadata(*source);
   if (!meta) Fatal("Failed to read folder metadata: " + meta.error().message);
+  step.emplace("Directory traversal failed: ");
   const std::vector<std::string> files = CollectCsvFiles(*source, *ignore);
   const RunClock clock = RunClock::Now();
 
@@ -103,13 +110,21 @@ int Produce(const ProduceOptions& options) {
   ReportedRun run(options.out, clock);
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& rel = files[i];
-    Result<TableScan> scan = scans.Take(i);
-    if (!scan) Fatal("Failed to read CSV " + rel + ": " + scan.error().message);
-    FreshConcept c = TableConcept(rel, paths[i], *meta, *scan, options, clock);
-    run.Emit(c);
+    FreshConcept c;
+    {
+      OutOfMemoryStep step("Failed to read CSV " + rel + ": ");
+      Result<TableScan> scan = scans.Take(i);
+      if (!scan) Fatal("Failed to read CSV " + rel + ": " + scan.error().message);
+      c = TableConcept(rel, paths[i], *meta, *scan, options, clock);
+    }  // the scan goes before the concept is written
+    {
+      OutOfMemoryStep step("Failed to write concept doc for " + rel + ": ");
+      run.Emit(c);
+    }
     c.doc = {};  // the index needs only the line
     index.push_back(std::move(c));
   }
+  step.emplace("Failed to write index.md: ");
   run.Finish("# CSV Catalog: " + BaseName(*source) +
                  "\n\nThis QUARN bundle documents a directory of CSV files.\n\n## Files\n\n",
              index);

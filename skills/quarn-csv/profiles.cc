@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "quarn/numbers.h"
 #include "quarn/text.h"
@@ -73,6 +74,52 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
+// What a column holds once it has values. The numeric minimum and maximum
+// remember the part they came from: the first of equal values (0 and -0)
+// wins, and a column whose first parsed value is NaN keeps NaN for both,
+// as a one-pass fold in file order would.
+struct ColumnState::Values {
+  DistinctSet distinct;
+  SemanticTally semantic;
+  bool has_num = false;    // any cell parsed
+  bool first_nan = false;  // the first parsed cell was NaN
+  uint32_t first_part = 0;
+  double first_value = 0;
+  bool has_real = false;   // any parsed cell other than NaN
+  double min_num = 0, max_num = 0;
+  uint32_t min_part = 0, max_part = 0;
+  bool has_text = false;
+  std::string min_text, max_text;
+};
+
+ColumnState::ColumnState(bool numeric) : numeric_(numeric) {}
+ColumnState::~ColumnState() = default;
+ColumnState::ColumnState(ColumnState&&) noexcept = default;
+ColumnState& ColumnState::operator=(ColumnState&&) noexcept = default;
+
+ColumnState::Values& ColumnState::values() {
+  if (!values_) values_ = std::make_unique<Values>();
+  return *values_;
+}
+
+void ColumnState::ReserveDistinct(size_t n) { values().distinct.Reserve(n); }
+
+void ColumnState::ExpectMoreParts(double parts) {
+  if (!values_ || parts <= 1) return;
+  const int64_t distinct = values_->distinct.size();
+  if (distinct < 4096 || distinct * 10 < non_null_ * 9) return;
+  // n values drawn from N distinct ones show about n - n*n/(2N) distinct
+  // ones, and m of them about N(1 - e^(-m/N)).
+  const double n = static_cast<double>(non_null_), d = static_cast<double>(distinct);
+  const double m = n * parts;
+  double expect = m;
+  if (d < n) {
+    const double total = n * n / (2 * (n - d));
+    expect = std::min(m, total * (1 - std::exp(-m / total)));
+  }
+  values_->distinct.Reserve(static_cast<size_t>(expect));
+}
+
 Status ColumnState::Add(std::string_view raw_cell) {
   const std::string_view v = Trim(raw_cell);
   if (v.empty()) {
@@ -92,7 +139,7 @@ Status ColumnState::AddCells(const std::string_view* raw_cells, size_t n) {
       trimmed[i] = Trim(raw_cells[start + i]);
       if (!trimmed[i].empty()) {
         hashes[i] = DistinctSet::Hash(trimmed[i]);
-        distinct_.Prefetch(hashes[i]);
+        if (values_) values_->distinct.Prefetch(hashes[i]);
       }
     }
     for (size_t i = 0; i < m; ++i) {
@@ -108,53 +155,122 @@ Status ColumnState::AddCells(const std::string_view* raw_cells, size_t n) {
 
 Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
   ++non_null_;
-  DistinctSet::Entry e = distinct_.Insert(v, hash);
-  if (e.tag == nullptr) return Fail("too many distinct values in column " + Quote(name_));
+  Values& vals = values();
+  DistinctSet::Entry e = vals.distinct.Insert(v, hash);
+  if (e.tag == nullptr) return Fail("too many distinct values in a column");
   // The tag caches the semantic tests of the text, shifted up one bit so
   // that 0 still means "not computed yet".
   if (e.inserted) *e.tag = static_cast<uint8_t>(SemanticTests(v) << 1 | 1);
-  semantic_.Add(static_cast<uint8_t>(*e.tag >> 1));
+  vals.semantic.Add(static_cast<uint8_t>(*e.tag >> 1));
   if (numeric_) {
     double d;
     if (ParseNumericCell(v, &d)) {
-      if (!has_num_) {
-        min_num_ = max_num_ = d;
-        has_num_ = true;
+      if (!vals.has_num) {
+        vals.has_num = true;
+        vals.first_nan = d != d;
+        vals.first_value = d;
+        vals.first_part = part_;
+      }
+      if (d != d) {
+        // NaN never replaces a bound; it matters only as the first value.
+      } else if (!vals.has_real) {
+        vals.has_real = true;
+        vals.min_num = vals.max_num = d;
+        vals.min_part = vals.max_part = part_;
       } else {
-        if (d < min_num_) min_num_ = d;
-        if (d > max_num_) max_num_ = d;
+        if (d < vals.min_num) vals.min_num = d, vals.min_part = part_;
+        if (d > vals.max_num) vals.max_num = d, vals.max_part = part_;
       }
     }
-  } else if (!has_text_) {
-    min_text_ = max_text_ = v;
-    has_text_ = true;
+  } else if (!vals.has_text) {
+    vals.min_text = vals.max_text = v;
+    vals.has_text = true;
   } else {
-    if (v < min_text_) min_text_ = v;
-    if (v > max_text_) max_text_ = v;
+    if (v < vals.min_text) vals.min_text = v;
+    if (v > vals.max_text) vals.max_text = v;
   }
   return {};
 }
 
-ColumnProfile ColumnState::Finish() const {
+DistinctSet* ColumnState::distinct() { return values_ ? &values_->distinct : nullptr; }
+
+void ColumnState::Merge(ColumnState&& other, bool distinct) {
+  non_null_ += other.non_null_;
+  null_ += other.null_;
+  if (!other.values_) return;
+  if (!values_) {
+    values_ = std::move(other.values_);
+    return;
+  }
+  Values& a = *values_;
+  Values& b = *other.values_;
+  if (distinct) {
+    // The larger set takes the smaller one's texts.
+    if (b.distinct.size() > a.distinct.size()) std::swap(a.distinct, b.distinct);
+    a.distinct.Absorb(b.distinct);
+    b.distinct = DistinctSet();
+  }
+  a.semantic.Merge(b.semantic);
+  b.semantic = SemanticTally();
+  if (b.has_num && (!a.has_num || b.first_part < a.first_part)) {
+    a.has_num = true;
+    a.first_nan = b.first_nan;
+    a.first_value = b.first_value;
+    a.first_part = b.first_part;
+  }
+  if (b.has_real) {
+    if (!a.has_real) {
+      a.has_real = true;
+      a.min_num = b.min_num, a.min_part = b.min_part;
+      a.max_num = b.max_num, a.max_part = b.max_part;
+    } else {
+      if (b.min_num < a.min_num || (b.min_num == a.min_num && b.min_part < a.min_part)) {
+        a.min_num = b.min_num, a.min_part = b.min_part;
+      }
+      if (b.max_num > a.max_num || (b.max_num == a.max_num && b.max_part < a.max_part)) {
+        a.max_num = b.max_num, a.max_part = b.max_part;
+      }
+    }
+  }
+  if (b.has_text) {
+    if (!a.has_text) {
+      a.has_text = true;
+      a.min_text = std::move(b.min_text);
+      a.max_text = std::move(b.max_text);
+    } else {
+      if (b.min_text < a.min_text) a.min_text = std::move(b.min_text);
+      if (b.max_text > a.max_text) a.max_text = std::move(b.max_text);
+    }
+  }
+  if (distinct) other.values_.reset();
+}
+
+bool ColumnState::HasSemantic() const { return values_ && !values_->semantic.Result().empty(); }
+
+ColumnProfile ColumnState::Finish(std::string name) const {
   ColumnProfile p;
-  p.Column = name_;
+  p.Column = std::move(name);
   p.NonNull = non_null_;
   p.Null = null_;
-  p.Distinct = distinct_.size();
+  if (!values_) return p;
+  const Values& vals = *values_;
+  p.Distinct = vals.distinct.size();
   if (numeric_) {
-    if (has_num_) {
-      p.Min = FormatFloat(min_num_);
-      p.Max = FormatFloat(max_num_);
+    if (vals.has_num && vals.first_nan) {
+      p.Min = p.Max = FormatFloat(vals.first_value);
+    } else if (vals.has_real) {
+      p.Min = FormatFloat(vals.min_num);
+      p.Max = FormatFloat(vals.max_num);
     }
   } else {
-    p.Min = min_text_;
-    p.Max = max_text_;
+    p.Min = vals.min_text;
+    p.Max = vals.max_text;
   }
   if (p.Distinct >= 1 && p.Distinct <= kMaxEnumerated) {
-    for (std::string_view t : distinct_.Texts()) p.Values.emplace_back(t);
+    for (std::string_view t : vals.distinct.Texts()) p.Values.emplace_back(t);
     std::sort(p.Values.begin(), p.Values.end());
   }
-  p.Semantic = semantic_.Result();
+  p.Semantic = vals.semantic.Result();
   return p;
 }
 
@@ -163,7 +279,7 @@ std::vector<ColumnProfile> columnProfiles(const std::vector<std::string>& header
                                           const std::vector<std::string>& types) {
   std::vector<ColumnProfile> out;
   for (size_t i = 0; i < header.size(); ++i) {
-    ColumnState state(header[i], i < types.size() && IsNumericType(types[i]));
+    ColumnState state(i < types.size() && IsNumericType(types[i]));
     for (const auto& row : rows) {
       if (i < row.size()) {
         if (!state.Add(row[i])) break;
@@ -171,7 +287,7 @@ std::vector<ColumnProfile> columnProfiles(const std::vector<std::string>& header
         state.AddMissing();
       }
     }
-    out.push_back(state.Finish());
+    out.push_back(state.Finish(header[i]));
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #define QUARN_CSV_PROFILES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,21 @@ namespace quarn::csv {
 // Columns with up to this many distinct values list them.
 inline constexpr int64_t kMaxEnumerated = 12;
 
+// The profile state of one column. It holds two counters and a pointer
+// until the column's first non-empty cell, and then grows with the
+// distinct values seen, so that a table of a million columns costs little
+// more than its cells. States of disjoint parts of a file, each fed its
+// cells in file order, merge into the state of the whole file.
 class ColumnState {
  public:
-  ColumnState(std::string name, bool numeric) : name_(std::move(name)), numeric_(numeric) {}
+  explicit ColumnState(bool numeric = false);
+  ColumnState(ColumnState&&) noexcept;
+  ColumnState& operator=(ColumnState&&) noexcept;
+  ~ColumnState();
+
+  // The part of the file the next cells come from; parts are numbered in
+  // file order, and one state sees its parts in increasing order.
+  void SetPart(uint32_t part) { part_ = part; }
 
   // One data row's raw cell of this column.
   Status Add(std::string_view raw_cell);
@@ -32,24 +45,35 @@ class ColumnState {
   // A data row that has no cell for this column.
   void AddMissing() { ++null_; }
 
-  ColumnProfile Finish() const;
+  // Folds in the state of other parts of the file (of the same column).
+  // Without distinct, other keeps its distinct values (when this state
+  // had values of its own), to be merged part by part with the set's
+  // AbsorbPart.
+  void Merge(ColumnState&& other, bool distinct = true);
+  // The set of distinct values; null before the first value.
+  DistinctSet* distinct();
+
+  ColumnProfile Finish(std::string name) const;
+  // Whether Finish would name a semantic type.
+  bool HasSemantic() const;
 
   // Expects about n distinct values.
-  void ReserveDistinct(size_t n) { distinct_.Reserve(n); }
+  void ReserveDistinct(size_t n);
+  // After the first part of a file, expects the rest to hold about parts
+  // times as many values: a column whose values were nearly all distinct
+  // sizes its set for that, sparing the rehashes of growing to it.
+  void ExpectMoreParts(double parts);
 
  private:
+  struct Values;
+  Values& values();
   Status AddTrimmed(std::string_view v, uint64_t hash);
 
-  std::string name_;
-  bool numeric_;
   int64_t non_null_ = 0;
   int64_t null_ = 0;
-  DistinctSet distinct_;
-  SemanticTally semantic_;
-  bool has_num_ = false;
-  double min_num_ = 0, max_num_ = 0;
-  bool has_text_ = false;
-  std::string min_text_, max_text_;
+  std::unique_ptr<Values> values_;  // made at the first non-empty cell
+  uint32_t part_ = 0;
+  bool numeric_;
 };
 
 // The type "integer" or "number" makes a column numeric.

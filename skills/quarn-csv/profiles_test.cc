@@ -71,7 +71,7 @@ TEST(ScanTableTest, AgreesWithTheWholeTableFunctions) {
   auto types = columnTypes(table->header, table->rows);
   auto profiles = columnProfiles(table->header, table->rows, types);
   for (size_t threads : {1, 3}) {
-    auto scan = ScanTableText(text, {.profile = true, .sample = 3}, threads);
+    auto scan = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 3}, threads);
     ASSERT_TRUE(scan) << scan.error().message;
     EXPECT_EQ(scan->types, types);
     EXPECT_EQ(scan->profiles, profiles) << threads;
@@ -86,7 +86,7 @@ TEST(ScanTableTest, ParseErrorAfterTheTypedRowsFailsTheScan) {
   for (int i = 0; i < 20000; ++i) text += "1,2\n";
   text += "3,\"open\n";
   for (size_t threads : {1, 2}) {
-    auto scan = ScanTableText(text, {.profile = true, .sample = 2}, threads);
+    auto scan = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2}, threads);
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error().message,
               "parse error on line 20002, column 9: extraneous or missing \" in quoted-field");
@@ -94,15 +94,100 @@ TEST(ScanTableTest, ParseErrorAfterTheTypedRowsFailsTheScan) {
 }
 
 TEST(ScanTableTest, EmptyInputAndHeaderOnly) {
-  auto empty = ScanTableText("\n\n", {.profile = true, .sample = 5});
+  auto empty = ScanTableText("\n\n", {.profile = true, .keep_profiles = true, .sample = 5});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->header.empty());
   EXPECT_TRUE(empty->profiles.empty());
-  auto header_only = ScanTableText("a,b\n", {.profile = true, .sample = 5});
+  auto header_only = ScanTableText("a,b\n", {.profile = true, .keep_profiles = true, .sample = 5});
   ASSERT_TRUE(header_only);
   EXPECT_EQ(header_only->types, (std::vector<std::string>{"string", "string"}));
   EXPECT_EQ(header_only->profiles[1], (ColumnProfile{"b", 0, 0, 0, "", "", "", {}}));
   EXPECT_TRUE(header_only->sample.empty());
+}
+
+}  // namespace
+}  // namespace quarn::csv
+
+namespace quarn::csv {
+namespace {
+
+// A table whose quoted cells span lines and hold commas and doubled
+// quotes, so that small ranges often begin inside one.
+std::string TrickyTable(const std::string& eol, int rows) {
+  std::string text = "id,note,amount,mail" + eol;
+  for (int i = 0; i < rows; ++i) {
+    text.append(std::to_string(i % 997)).append(",");
+    if (i % 3 == 0) {
+      text.append("\"line one").append(eol).append("\"\"two\"\", ");
+      text.append(std::to_string(i % 11)).append(eol).append("three\"");
+    } else {
+      text.append("plain").append(std::to_string(i % 5));
+    }
+    text.append(",").append(i == 17 ? std::string("-0") : i == 40 ? "0" : std::to_string(i * 0.25));
+    if (i % 4 != 0) text.append(",u").append(std::to_string(i % 13)).append("@x.io");
+    text.append(eol);
+    if (i % 50 == 0) text += eol;  // empty lines make no record
+  }
+  return text;
+}
+
+TEST(ScanTableTest, RangesOnThreadsGiveTheOnePassResult) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    for (bool last_eol : {true, false}) {
+      std::string text = TrickyTable(eol, 3000);
+      if (!last_eol) text.resize(text.size() - eol.size());
+      auto one = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 4});
+      ASSERT_TRUE(one) << one.error().message;
+      EXPECT_EQ(one->rows, 3000);
+      for (size_t chunk : {7, 64, 1000, 4096}) {
+        auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 4, .chunk_bytes = chunk}, 4);
+        // A sample longer than many ranges hold.
+        auto long_sample = ScanTableText(text, {.sample = 2999, .chunk_bytes = chunk}, 3);
+        ASSERT_TRUE(long_sample);
+        auto long_one = ScanTableText(text, {.sample = 2999});
+        EXPECT_EQ(long_sample->sample, long_one->sample);
+        EXPECT_EQ(long_sample->sample.size(), 2999u);
+        ASSERT_TRUE(many) << many.error().message;
+        EXPECT_EQ(many->header, one->header);
+        EXPECT_EQ(many->types, one->types);
+        EXPECT_EQ(many->rows, one->rows) << chunk;
+        EXPECT_EQ(many->sample, one->sample);
+        EXPECT_EQ(many->profiles, one->profiles) << chunk;
+        EXPECT_EQ(many->profile_section, one->profile_section);
+      }
+    }
+  }
+}
+
+TEST(ScanTableTest, RangesReportTheFirstErrorOfTheFile) {
+  struct Case {
+    std::string tail;  // appended after the valid rows
+    std::string message;
+  };
+  const std::string lines = "; parse error on line ";
+  const std::vector<Case> cases = {
+      {"1,a\"b,2\n", "parse error on line 3002, column 4: bare \" in non-quoted-field"},
+      {"1,\"two\nlines\"x,3\n",
+       "record on line 3002" + lines + "3003, column 6: extraneous or missing \" in quoted-field"},
+      {"1,\"never closed\nat all\n",
+       "record on line 3002" + lines + "3004, column 15: extraneous or missing \" in quoted-field"},
+      // A second fault later must not win over the first.
+      {"1,a\"b\r\n" + std::string(5000, 'x') + ",\"q\"z\n",
+       "parse error on line 3002, column 4: bare \" in non-quoted-field"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "id,note,amount,mail\n";
+    for (int i = 0; i < 1500; ++i) text += std::to_string(i) + ",\"a\nb\",1.5,x@y.io\n";
+    text += c.tail + "9,ok,1,x@y.io\n";
+    auto one = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2});
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().message, c.message);
+    for (size_t chunk : {5, 97, 4096}) {
+      auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2, .chunk_bytes = chunk}, 3);
+      ASSERT_FALSE(many);
+      EXPECT_EQ(many.error().message, c.message) << chunk;
+    }
+  }
 }
 
 }  // namespace

@@ -1,143 +1,609 @@
 #include "table_scan.h"
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 
-#include "column_pipeline.h"
 #include "column_types.h"
 #include "csv_reader.h"
 #include "profiles.h"
-#include "quarn/text.h"
+#include "quarn/fileio.h"
+#include "quarn/oom.h"
 
 namespace quarn::csv {
 namespace {
 
-class Scanner {
- public:
-  // threads above 1 fold the columns of a large file in parallel.
-  Scanner(CsvReader& reader, const ScanOptions& options, size_t threads, int64_t file_bytes)
-      : reader_(reader), options_(options), threads_(threads), file_bytes_(file_bytes) {}
+// Files this large are parsed on several threads.
+constexpr int64_t kParallelBytes = 16 << 20;
+// Every thread keeps a state per column, so wide tables use fewer threads.
+constexpr size_t kMaxThreadColumns = size_t{1} << 21;
+// How far past its range a thread reads at a time to find where its last
+// record ends.
+constexpr size_t kExtendBytes = 64 << 10;
 
-  Result<TableScan> Run() {
-    std::vector<std::string_view> fields;
-    Result<bool> got = reader_.Next(&fields);
-    if (!got) return std::unexpected(got.error());
-    if (!*got) return std::move(scan_);  // no record at all
-    scan_.header.assign(fields.begin(), fields.end());
-    profiling_ = options_.profile && !scan_.header.empty();
-    if (Status s = TypeAndFoldHead(); !s) return std::unexpected(s.error());
-    if (profiling_ && threads_ > 1 && states_.size() > 1) {
-      pipeline_ = std::make_unique<ColumnPipeline>(states_, threads_);
+// The bytes of a file or of a text in memory, read by range.
+class Input {
+ public:
+  static Result<Input> File(const std::string& path) {
+    Input in;
+    in.path_ = path;
+    in.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd_ < 0) return std::unexpected(SysError("open", path, errno));
+    struct stat st {};
+    if (::fstat(in.fd_, &st) != 0) return std::unexpected(SysError("stat", path, errno));
+    in.size_ = st.st_size;
+    return in;
+  }
+  static Input Text(std::string text) {
+    Input in;
+    in.size_ = static_cast<int64_t>(text.size());
+    in.text_ = std::move(text);
+    return in;
+  }
+  Input(Input&& other) noexcept
+      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+        text_(std::move(other.text_)), size_(other.size_) {}
+  Input& operator=(Input&&) = delete;
+  ~Input() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool is_file() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  int64_t size() const { return size_; }
+  std::string& text() { return text_; }
+
+  // Appends the bytes from offset on, n at most; fewer at the end.
+  Status Read(int64_t offset, size_t n, std::string* out) const {
+    if (offset >= size_) return {};
+    n = std::min<size_t>(n, static_cast<size_t>(size_ - offset));
+    if (!is_file()) {
+      out->append(text_, static_cast<size_t>(offset), n);
+      return {};
     }
-    while (true) {
-      got = reader_.Next(&fields);
-      if (!got) return std::unexpected(got.error());
-      if (!*got) break;
-      if (Status s = Fold(fields); !s) return std::unexpected(s.error());
+    const size_t at = out->size();
+    out->resize(at + n);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, out->data() + at + done, n - done, offset + done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        out->resize(at + done);
+        return std::unexpected(SysError("read", path_, errno));
+      }
+      if (got == 0) break;  // the file shrank
+      done += static_cast<size_t>(got);
     }
-    if (pipeline_) {
-      if (Status s = pipeline_->Finish(); !s) return std::unexpected(s.error());
-    }
-    for (const auto& state : states_) scan_.profiles.push_back(state->Finish());
-    return std::move(scan_);
+    out->resize(at + done);
+    return {};
   }
 
  private:
-  // The first rows decide the types and are kept until then; once the
-  // types are known they are folded like every later row.
-  Status TypeAndFoldHead() {
-    std::vector<TypeVote> votes(scan_.header.size());
-    std::vector<std::vector<std::string>> head_rows;
-    std::vector<std::string_view> fields;
-    while (head_rows.size() < kTypeRows) {
-      Result<bool> got = reader_.Next(&fields);
-      if (!got) return std::unexpected(got.error());
-      if (!*got) break;
-      for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) votes[i].Add(fields[i]);
-      head_rows.emplace_back(fields.begin(), fields.end());
-    }
-    for (const TypeVote& v : votes) scan_.types.push_back(v.Result());
-    if (profiling_) {
-      for (size_t i = 0; i < scan_.header.size(); ++i) {
-        states_.push_back(
-            std::make_unique<ColumnState>(scan_.header[i], IsNumericType(scan_.types[i])));
-      }
-      if (head_rows.size() == kTypeRows) ReserveFromHead(head_rows);
-    }
-    for (const auto& row : head_rows) {
-      if (Status s = Fold(std::vector<std::string_view>(row.begin(), row.end())); !s) return s;
-    }
-    return {};
-  }
-
-  // A column whose first rows are (nearly) all distinct likely holds many
-  // distinct values: size its set up front for about as many as the
-  // repeats among those rows suggest, at most the rows the file seems to
-  // hold.
-  void ReserveFromHead(const std::vector<std::vector<std::string>>& head_rows) {
-    if (file_bytes_ <= 0) return;
-    size_t bytes = 0;
-    for (const auto& row : head_rows) {
-      for (const std::string& cell : row) bytes += cell.size() + 1;
-    }
-    const size_t rows = static_cast<size_t>(file_bytes_) / std::max<size_t>(bytes / head_rows.size(), 1);
-    constexpr size_t kMaxReserve = size_t{1} << 22;
-    size_t budget = size_t{1} << 24;
-    for (size_t c = 0; c < states_.size(); ++c) {
-      std::vector<std::string_view> cells;
-      for (const auto& row : head_rows) {
-        if (c < row.size()) cells.push_back(TrimSpace(row[c]));
-      }
-      std::sort(cells.begin(), cells.end());
-      const size_t distinct = std::unique(cells.begin(), cells.end()) - cells.begin();
-      // With n samples from N values about n*n/(2N) repeat: estimate N.
-      const size_t n = cells.size(), repeats = n - distinct;
-      if (n == 0 || distinct * 10 < n * 9) continue;
-      const size_t estimate = repeats == 0 ? rows : n * n / (2 * repeats);
-      // A guess must not cost more than growing would: capped per column
-      // and for the whole table.
-      const size_t reserve = std::min({rows, estimate, kMaxReserve, budget});
-      states_[c]->ReserveDistinct(reserve);
-      budget -= reserve;
-    }
-  }
-
-  Status Fold(const std::vector<std::string_view>& fields) {
-    ++scan_.rows;
-    if (static_cast<int64_t>(scan_.sample.size()) < options_.sample) {
-      scan_.sample.emplace_back(fields.begin(), fields.end());
-    }
-    if (pipeline_) {
-      pipeline_->AddRow(fields);
-      return {};
-    }
-    for (size_t i = 0; i < states_.size(); ++i) {
-      if (i < fields.size()) {
-        if (Status s = states_[i]->Add(fields[i]); !s) return s;
-      } else {
-        states_[i]->AddMissing();
-      }
-    }
-    return {};
-  }
-
-  CsvReader& reader_;
-  const ScanOptions& options_;
-  TableScan scan_;
-  bool profiling_ = false;
-  size_t threads_;
-  int64_t file_bytes_;
-  std::vector<std::unique_ptr<ColumnState>> states_;
-  std::unique_ptr<ColumnPipeline> pipeline_;  // declared last: joins before the states go
+  Input() = default;
+  std::string path_;
+  int fd_ = -1;
+  std::string text_;
+  int64_t size_ = 0;
 };
 
-// Files this large fold their columns on several threads.
-constexpr off_t kParallelBytes = 16 << 20;
+Status OpenReader(CsvReader& reader, Input& in) {
+  if (in.is_file()) return reader.Open(in.path());
+  reader.OpenText(in.text());
+  return {};
+}
+
+// The header and the types, from the header and the first data rows, and
+// where the data rows begin.
+struct Head {
+  bool any_record = false;
+  std::vector<std::string> header;
+  std::vector<std::string> types;
+  int64_t data_begin = 0;  // byte offset of the first data row
+  int64_t data_lines = 0;  // line breaks before it
+};
+
+Result<Head> ReadHead(Input& in) {
+  CsvReader reader;
+  if (Status s = OpenReader(reader, in); !s) return std::unexpected(s.error());
+  Head head;
+  std::vector<std::string_view> fields;
+  Result<bool> got = reader.Next(&fields);
+  if (!got) return std::unexpected(got.error());
+  if (!*got) return head;
+  head.any_record = true;
+  head.header.assign(fields.begin(), fields.end());
+  head.data_begin = reader.Offset();
+  head.data_lines = reader.Lines();
+  std::vector<TypeVote> votes(head.header.size());
+  for (size_t row = 0; row < kTypeRows; ++row) {
+    got = reader.Next(&fields);
+    if (!got) return std::unexpected(got.error());
+    if (!*got) break;
+    for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) votes[i].Add(fields[i]);
+  }
+  head.types.reserve(votes.size());
+  for (const TypeVote& v : votes) head.types.push_back(v.Result());
+  return head;
+}
+
+// Rows gathered for the column states: each column takes its cells of a
+// few hundred rows at once, which keeps its distinct set in the cache and
+// lets the set lookups overlap.
+class RowBatch {
+ public:
+  explicit RowBatch(std::vector<ColumnState>& states) : states_(states) {}
+
+  Status Add(const std::vector<std::string_view>& fields) {
+    const size_t columns = states_.size();
+    const size_t n = std::min(fields.size(), columns);
+    for (size_t i = 0; i < n; ++i) {
+      bytes_.append(fields[i]);
+      ends_.push_back(bytes_.size());
+    }
+    // A missing cell counts as empty, as an empty one does.
+    ends_.resize(ends_.size() + (columns - n), bytes_.size());
+    ++rows_;
+    if (ends_.size() >= 4096 || bytes_.size() >= (size_t{1} << 20)) return Flush();
+    return {};
+  }
+
+  Status Flush() {
+    const size_t columns = states_.size();
+    cells_.resize(rows_);
+    for (size_t c = 0; c < columns; ++c) {
+      for (size_t r = 0; r < rows_; ++r) {
+        const size_t at = r * columns + c;
+        const size_t begin = at == 0 ? 0 : ends_[at - 1];
+        cells_[r] = std::string_view(bytes_).substr(begin, ends_[at] - begin);
+      }
+      if (Status s = states_[c].AddCells(cells_.data(), rows_); !s) return s;
+    }
+    bytes_.clear();
+    ends_.clear();
+    rows_ = 0;
+    return {};
+  }
+
+ private:
+  std::vector<ColumnState>& states_;
+  std::string bytes_;
+  std::vector<size_t> ends_;
+  size_t rows_ = 0;
+  std::vector<std::string_view> cells_;
+};
+
+// What the rows of one range (or of the whole file) add up to.
+struct RangeResult {
+  bool parsed = false;  // a record starts in the range
+  int64_t rows = 0;
+  std::vector<std::vector<std::string>> sample;
+  std::optional<Error> error;
+  bool mismatch = false;  // ended inside quotes before the end of the file
+};
+
+Status FoldRecords(CsvReader& reader, std::vector<ColumnState>* states, int64_t sample_limit,
+                   RangeResult* out) {
+  std::optional<RowBatch> batch;
+  if (states) batch.emplace(*states);
+  std::vector<std::string_view> fields;
+  while (true) {
+    Result<bool> got = reader.Next(&fields);
+    if (!got) return std::unexpected(got.error());
+    if (!*got) break;
+    ++out->rows;
+    if (static_cast<int64_t>(out->sample.size()) < sample_limit) {
+      out->sample.emplace_back(fields.begin(), fields.end());
+    }
+    if (batch) {
+      if (Status s = batch->Add(fields); !s) return s;
+    }
+  }
+  if (batch) return batch->Flush();
+  return {};
+}
+
+// Index just past the first line feed outside quotes at or after from;
+// inside is the quote state at from and is carried to where the scan
+// stopped. npos when there is none.
+size_t FindRecordStart(std::string_view bytes, size_t from, bool* inside) {
+  bool in = *inside;
+  for (size_t i = from; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '"') {
+      in = !in;
+    } else if (c == '\n' && !in) {
+      *inside = false;
+      return i + 1;
+    }
+  }
+  *inside = in;
+  return std::string_view::npos;
+}
+
+// The first error of the input, by one pass from its start.
+Error FirstError(Input& in) {
+  CsvReader reader;
+  if (Status s = OpenReader(reader, in); !s) return s.error();
+  std::vector<std::string_view> fields;
+  while (true) {
+    Result<bool> got = reader.Next(&fields);
+    if (!got) return got.error();
+    if (!*got) return Error{"inconsistent quoting"};
+  }
+}
+
+// Runs fn(i) for i in [0, threads) on that many threads, the calling one
+// included; when no more threads can be started, on fewer.
+// Running out of memory on any of them throws std::bad_alloc here.
+template <class Fn>
+void RunOnThreads(size_t threads, Fn fn) {
+  std::atomic<bool> out_of_memory{false};
+  auto run = [&](size_t i) {
+    OutOfMemoryThrows throws;
+    try {
+      fn(i);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t i = 1; i < threads; ++i) {
+    try {
+      pool.emplace_back(run, i);
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  run(0);
+  for (std::thread& t : pool) t.join();
+  if (out_of_memory) throw std::bad_alloc();
+}
+
+class Scanner {
+ public:
+  Scanner(Input& in, const ScanOptions& options, size_t threads)
+      : in_(in), options_(options), threads_(std::max<size_t>(threads, 1)) {}
+
+  Result<TableScan> Run() {
+    Result<Head> head = ReadHead(in_);
+    if (!head) return std::unexpected(head.error());
+    head_ = std::move(*head);
+    TableScan scan;
+    if (!head_.any_record) return scan;
+    profiling_ = options_.profile && !head_.header.empty();
+    const int64_t data = in_.size() - head_.data_begin;
+    size_t chunk = options_.chunk_bytes;
+    if (chunk == 0) {
+      chunk = std::clamp<size_t>(static_cast<size_t>(data) / (threads_ * 8), size_t{1} << 20,
+                                 size_t{2} << 20);
+    }
+    const size_t chunks = data <= 0 ? 1 : (static_cast<size_t>(data) + chunk - 1) / chunk;
+    size_t threads = std::min(threads_, chunks);
+    if (profiling_) {
+      threads = std::min(threads, std::max<size_t>(1, kMaxThreadColumns / head_.header.size()));
+    }
+    std::vector<RangeResult> results;
+    if (threads <= 1) {
+      results.resize(1);
+      if (Status s = Sequential(&results[0]); !s) return std::unexpected(s.error());
+    } else {
+      if (Status s = Parallel(chunk, chunks, threads, &results); !s) {
+        return std::unexpected(s.error());
+      }
+    }
+    scan.header = std::move(head_.header);
+    scan.types = std::move(head_.types);
+    const int64_t limit = std::max<int64_t>(options_.sample, 0);
+    for (RangeResult& r : results) {
+      scan.rows += r.rows;
+      for (auto& row : r.sample) {
+        if (static_cast<int64_t>(scan.sample.size()) == limit) break;
+        scan.sample.push_back(std::move(row));
+      }
+    }
+    if (profiling_) {
+      MergeStates();
+      std::vector<ColumnState>& states = states_[0];
+      const bool semantic = std::any_of(states.begin(), states.end(),
+                                        [](const ColumnState& s) { return s.HasSemantic(); });
+      ProfileSectionWriter writer(semantic);
+      for (size_t c = 0; c < scan.header.size(); ++c) {
+        ColumnProfile profile = states[c].Finish(scan.header[c]);
+        states[c] = ColumnState();  // its values are in the profile now
+        writer.Add(profile);
+        if (options_.keep_profiles) scan.profiles.push_back(std::move(profile));
+      }
+      scan.profile_section = std::move(writer).Finish();
+    }
+    return scan;
+  }
+
+ private:
+  std::vector<ColumnState> NewStates() const {
+    std::vector<ColumnState> states;
+    states.reserve(head_.header.size());
+    for (const std::string& type : head_.types) states.emplace_back(IsNumericType(type));
+    return states;
+  }
+
+  // One reader over all data rows.
+  Status Sequential(RangeResult* result) {
+    CsvReader reader;
+    if (in_.is_file()) {
+      if (Status s = reader.Open(in_.path(), head_.data_begin, head_.data_lines); !s) return s;
+    } else {
+      std::string& text = in_.text();
+      reader.OpenView(text.data() + head_.data_begin, text.size() - head_.data_begin,
+                      head_.data_lines);
+    }
+    if (profiling_) states_.push_back(NewStates());
+    return FoldRecords(reader, profiling_ ? &states_[0] : nullptr, options_.sample, result);
+  }
+
+  struct Chunk {
+    int64_t begin = 0, end = 0;  // the raw byte range
+    RangeResult result;
+  };
+
+  Status Parallel(size_t chunk_bytes, size_t count, size_t threads,
+                  std::vector<RangeResult>* results) {
+    chunks_.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+      chunks_[k].begin = head_.data_begin + static_cast<int64_t>(k * chunk_bytes);
+      chunks_[k].end = std::min<int64_t>(chunks_[k].begin + static_cast<int64_t>(chunk_bytes),
+                                         in_.size());
+    }
+    counted_.assign(count, false);
+    finished_.assign(count, false);
+    odd_.assign(count, false);
+    newlines_.assign(count, 0);
+    prefix_inside_.assign(count + 1, false);
+    prefix_lines_.assign(count + 1, head_.data_lines);
+    if (profiling_) {
+      states_.resize(threads);
+      for (auto& s : states_) s = NewStates();
+      parts_done_.assign(threads, 0);
+    }
+    RunOnThreads(threads, [this](size_t w) { Work(w); });
+    // The first range in file order that failed decides.
+    for (Chunk& c : chunks_) {
+      if (!c.result.parsed) continue;
+      if (c.result.error) {
+        if (c.result.mismatch) return std::unexpected(FirstError(in_));
+        return std::unexpected(*c.result.error);
+      }
+      results->push_back(std::move(c.result));
+    }
+    if (states_.size() > threads) states_.resize(threads);
+    return {};
+  }
+
+  void Fail(size_t k, Error error) {
+    chunks_[k].result.parsed = true;
+    chunks_[k].result.error = std::move(error);
+    std::lock_guard lock(mu_);
+    failed_ = std::min(failed_, k);
+    cv_.notify_all();
+  }
+
+  void Work(size_t w) {
+    OutOfMemoryThrows throws;
+    std::string buf;
+    while (true) {
+      const size_t k = next_.fetch_add(1);
+      if (k >= chunks_.size()) return;
+      try {
+        Range(w, k, buf);
+        Finished(k);
+      } catch (const std::bad_alloc&) {
+        buf = std::string();
+        Fail(k, Error{"out of memory"});
+      }
+    }
+  }
+
+  // Ranges done from the first on, whose rows count towards the sample.
+  void Finished(size_t k) {
+    std::lock_guard lock(mu_);
+    finished_[k] = true;
+    while (finished_prefix_ < chunks_.size() && finished_[finished_prefix_]) {
+      finished_rows_ += chunks_[finished_prefix_++].result.rows;
+    }
+  }
+
+  // Sample rows a range keeps: none once the ranges before it are done
+  // and hold the whole sample.
+  int64_t SampleLimit(size_t k) {
+    std::lock_guard lock(mu_);
+    return finished_prefix_ >= k && finished_rows_ >= options_.sample ? 0 : options_.sample;
+  }
+
+  void Range(size_t w, size_t k, std::string& buf) {
+    {
+      std::lock_guard lock(mu_);
+      if (failed_ < k) return;
+    }
+    Chunk& c = chunks_[k];
+    buf.clear();
+    // Room for the range and the usual look past its end, so that the
+    // buffer does not double.
+    buf.reserve(static_cast<size_t>(c.end - c.begin) + 2 * kExtendBytes);
+    if (Status s = in_.Read(c.begin, static_cast<size_t>(c.end - c.begin), &buf); !s) {
+      return Fail(k, s.error());
+    }
+    const size_t raw = buf.size();
+    const bool odd = std::count(buf.begin(), buf.end(), '"') % 2 == 1;
+    const int64_t newlines = std::count(buf.begin(), buf.end(), '\n');
+    bool inside;
+    int64_t lines;
+    {
+      std::unique_lock lock(mu_);
+      counted_[k] = true;
+      odd_[k] = odd;
+      newlines_[k] = newlines;
+      while (counted_prefix_ < chunks_.size() && counted_[counted_prefix_]) {
+        const size_t j = counted_prefix_++;
+        prefix_inside_[j + 1] = prefix_inside_[j] != odd_[j];
+        prefix_lines_[j + 1] = prefix_lines_[j] + newlines_[j];
+      }
+      cv_.notify_all();
+      cv_.wait(lock, [&] { return failed_ < k || counted_prefix_ >= k; });
+      if (failed_ < k) return;
+      inside = prefix_inside_[k];
+      lines = prefix_lines_[k];
+    }
+    // The first record that starts in the range; the one before runs into
+    // it from an earlier range.
+    size_t start = 0;
+    if (k > 0) {
+      bool state = inside;
+      start = FindRecordStart(buf, 0, &state);
+      if (start == std::string_view::npos) return;
+    }
+    // The range's last record ends where the first record starting at or
+    // after the next range's beginning does.
+    size_t end = raw;
+    bool to_the_end = c.end >= in_.size();
+    if (!to_the_end) {
+      bool state = inside != odd;
+      size_t from = raw;
+      while (true) {
+        const size_t before = buf.size();
+        if (from == before) {
+          if (Status s = in_.Read(c.begin + static_cast<int64_t>(before), kExtendBytes, &buf); !s) {
+            return Fail(k, s.error());
+          }
+          if (buf.size() == before) {
+            end = buf.size();
+            to_the_end = true;
+            break;
+          }
+        }
+        const size_t at = FindRecordStart(buf, from, &state);
+        if (at != std::string_view::npos) {
+          end = at;
+          break;
+        }
+        from = buf.size();
+      }
+    }
+    lines += std::count(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(start), '\n');
+    CsvReader reader;
+    reader.OpenView(buf.data() + start, end - start, lines);
+    std::vector<ColumnState>* states = nullptr;
+    if (profiling_) {
+      states = &states_[w];
+      const double parts = static_cast<double>(chunks_.size()) / static_cast<double>(states_.size());
+      const bool second = ++parts_done_[w] == 2;
+      for (ColumnState& s : *states) {
+        s.SetPart(static_cast<uint32_t>(k));
+        if (second) s.ExpectMoreParts(parts);
+      }
+    }
+    RangeResult& r = c.result;
+    r.parsed = true;
+    if (Status s = FoldRecords(reader, states, SampleLimit(k), &r); !s) {
+      r.mismatch = reader.EndedInQuotes() && !to_the_end;
+      Fail(k, s.error());
+    }
+  }
+
+  // Every column's states of all threads into the first thread's. Large
+  // distinct sets merge part by part, on all threads.
+  void MergeStates() {
+    if (states_.size() <= 1) return;
+    const size_t columns = states_[0].size();
+    std::vector<uint8_t> split(columns, 0);
+    std::atomic<size_t> next{0};
+    RunOnThreads(states_.size(), [&](size_t) {
+      for (size_t c = next.fetch_add(1); c < columns; c = next.fetch_add(1)) {
+        bool large = false;
+        for (auto& states : states_) {
+          if (DistinctSet* d = states[c].distinct(); d && d->split()) large = true;
+        }
+        for (size_t w = 1; w < states_.size(); ++w) {
+          states_[0][c].Merge(std::move(states_[w][c]), !large);
+        }
+        if (!large) continue;
+        split[c] = 1;
+        for (auto& states : states_) {
+          if (DistinctSet* d = states[c].distinct()) d->Split();
+        }
+      }
+    });
+    std::vector<size_t> tasks;  // column * kParts + part
+    for (size_t c = 0; c < columns; ++c) {
+      for (size_t p = 0; split[c] && p < DistinctSet::kParts; ++p) {
+        tasks.push_back(c * DistinctSet::kParts + p);
+      }
+    }
+    next = 0;
+    RunOnThreads(std::min(states_.size(), tasks.size()), [&](size_t) {
+      for (size_t t = next.fetch_add(1); t < tasks.size(); t = next.fetch_add(1)) {
+        const size_t c = tasks[t] / DistinctSet::kParts, p = tasks[t] % DistinctSet::kParts;
+        DistinctSet* into = states_[0][c].distinct();
+        // Sized once for all of them: growing step by step would leave
+        // the table up to twice too large.
+        int64_t total = 0;
+        for (auto& states : states_) {
+          if (DistinctSet* d = states[c].distinct()) total += d->PartSize(p);
+        }
+        into->ReservePart(p, static_cast<size_t>(total));
+        for (size_t w = 1; w < states_.size(); ++w) {
+          if (DistinctSet* d = states_[w][c].distinct(); d && d != into) into->AbsorbPart(p, *d);
+        }
+      }
+    });
+    states_.resize(1);
+  }
+
+  Input& in_;
+  const ScanOptions& options_;
+  const size_t threads_;
+  Head head_;
+  bool profiling_ = false;
+  std::vector<std::vector<ColumnState>> states_;  // per thread
+  std::vector<size_t> parts_done_;                // per thread
+
+  std::vector<Chunk> chunks_;
+  std::atomic<size_t> next_{0};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  size_t failed_ = SIZE_MAX;  // first range known to have failed
+  std::vector<bool> counted_, odd_;
+  std::vector<int64_t> newlines_;
+  size_t counted_prefix_ = 0;  // ranges counted from the first on
+  std::vector<bool> finished_;
+  size_t finished_prefix_ = 0;  // ranges done from the first on
+  int64_t finished_rows_ = 0;   // and their rows
+  std::vector<bool> prefix_inside_;
+  std::vector<int64_t> prefix_lines_;
+};
 
 }  // namespace
+
+size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<size_t>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool IsLargeTable(const std::string& path) {
   struct stat st {};
@@ -145,22 +611,21 @@ bool IsLargeTable(const std::string& path) {
 }
 
 Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options) {
-  CsvReader reader;
-  if (Status s = reader.Open(path); !s) return std::unexpected(s.error());
-  struct stat st {};
-  size_t threads = 1;
-  int64_t bytes = 0;
-  if (::stat(path.c_str(), &st) == 0) {
-    bytes = st.st_size;
-    if (st.st_size >= kParallelBytes) threads = std::max(1u, std::thread::hardware_concurrency());
-  }
-  return Scanner(reader, options, threads, bytes).Run();
+  // The distinct sets live in blocks of a megabyte that come and go as
+  // the states of the threads merge; mapped on their own, they go back to
+  // the system when freed instead of staying in the allocator's heap.
+  static const bool kBlocksMapped = (::mallopt(M_MMAP_THRESHOLD, 512 << 10), true);
+  (void)kBlocksMapped;
+  Result<Input> in = Input::File(path);
+  if (!in) return std::unexpected(in.error());
+  const size_t threads =
+      in->size() >= kParallelBytes ? UsableCores() : 1;
+  return Scanner(*in, options, threads).Run();
 }
 
 Result<TableScan> ScanTableText(std::string text, const ScanOptions& options, size_t threads) {
-  CsvReader reader;
-  reader.OpenText(std::move(text));
-  return Scanner(reader, options, threads, 0).Run();
+  Input in = Input::Text(std::move(text));
+  return Scanner(in, options, threads).Run();
 }
 
 }  // namespace quarn::csv

@@ -1,9 +1,13 @@
 // quarn-mongodb: documents the collections of one MongoDB database by
 // sampling documents, and checks a bundle against the database.
+#include <bson/bson.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "options.h"
 #include "quarn/cli.h"
+#include "quarn/oom.h"
 #include "quarn/schema.h"
 
 #ifndef QUARN_VERSION
@@ -52,9 +56,40 @@ quarn::SkillSchema buildSchema() {
   };
 }
 
+// The driver's allocations end the program with the fatal line when they
+// fail, as every other allocation does, instead of aborting.
+void* BsonMalloc(size_t n) {
+  void* p = std::malloc(n);
+  if (p == nullptr && n > 0) quarn::FailForOutOfMemory();
+  return p;
+}
+void* BsonCalloc(size_t count, size_t n) {
+  void* p = std::calloc(count, n);
+  if (p == nullptr && count > 0 && n > 0) quarn::FailForOutOfMemory();
+  return p;
+}
+void* BsonRealloc(void* mem, size_t n) {
+  void* p = std::realloc(mem, n);
+  if (p == nullptr && n > 0) quarn::FailForOutOfMemory();
+  return p;
+}
+void* BsonAlignedAlloc(size_t alignment, size_t n) {
+  void* p = std::aligned_alloc(alignment, n);
+  if (p == nullptr && n > 0) quarn::FailForOutOfMemory();
+  return p;
+}
+
+void InstallBsonAllocator() {
+  static const bson_mem_vtable_t vtable = {
+      BsonMalloc, BsonCalloc, BsonRealloc, std::free, BsonAlignedAlloc, {nullptr, nullptr, nullptr}};
+  bson_mem_set_vtable(&vtable);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::InstallOutOfMemoryHandler(argc, argv, {{"produce", "Failed to list collections: "}, {"ingest", "Failed to list collections: "}});
+  InstallBsonAllocator();
   const quarn::Program program{
       .version = QUARN_VERSION,
       .print_usage = printUsage,

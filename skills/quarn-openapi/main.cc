@@ -4,6 +4,7 @@
 
 #include "options.h"
 #include "quarn/cli.h"
+#include "quarn/oom.h"
 #include "quarn/schema.h"
 
 #ifndef QUARN_VERSION
@@ -49,6 +50,7 @@ quarn::SkillSchema buildSchema() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::InstallOutOfMemoryHandler(argc, argv, {{"produce", "Failed to load spec: "}, {"ingest", "Failed to load spec: "}});
   const quarn::Program program{
       .version = QUARN_VERSION,
       .print_usage = printUsage,

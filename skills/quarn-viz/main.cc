@@ -4,6 +4,7 @@
 
 #include "options.h"
 #include "quarn/cli.h"
+#include "quarn/oom.h"
 #include "quarn/schema.h"
 
 #ifndef QUARN_VERSION
@@ -71,6 +72,7 @@ quarn::SkillSchema buildSchema() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::InstallOutOfMemoryHandler(argc, argv, {{"render", "Failed to render: "}, {"coverage", "Failed to scan bundle: "}});
   const quarn::Program program{
       .version = QUARN_VERSION,
       .print_usage = printUsage,
