@@ -27,7 +27,10 @@ bool SameScan(const quarn::Result<TableScan>& a, const quarn::Result<TableScan>&
 // The scan of text on the given number of threads. This is the one place
 // that names the scan's parallelism, so that a change of how the scan is
 // split (a thread count, a chunk size) is made here.
-quarn::Result<TableScan> Scan(const std::string& text, const ScanOptions& options, size_t threads) {
+// Several threads get ranges of a few bytes, so that short inputs are cut
+// inside quoted fields and records as large files are.
+quarn::Result<TableScan> Scan(const std::string& text, ScanOptions options, size_t threads) {
+  if (threads > 1) options.chunk_bytes = 1 + text.size() / (2 * threads);
   return quarn::csv::ScanTableText(text, options, threads);
 }
 
