@@ -4,6 +4,9 @@ JOBS    ?= $(shell nproc)
 BUILD   ?= build
 SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?=
+PREFIX  ?= /usr/local
+# The recursive make of CMake's Makefile generator prints no directory lines.
+QUIET_BUILD = $$(test -f $(1)/Makefile && echo -- --no-print-directory)
 
 .PHONY: all deps build test test-sanitize demo bench vendor screenshot clean
 
@@ -14,14 +17,14 @@ deps:
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUARN_VERSION="$(VERSION)" $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(call QUIET_BUILD,$(BUILD))
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON -DQUARN_VERSION="$(VERSION)" $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) $(call QUIET_BUILD,$(SANITIZE_BUILD))
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
 demo: build
@@ -36,6 +39,20 @@ vendor:
 # The viewer's picture in the README, from the demo bundle.
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)/bin
+
+# Installation under PREFIX (default /usr/local), staged under DESTDIR when
+# set; uninstall removes what the installs from $(BUILD) put there.
+.PHONY: install uninstall package
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+QUARN_INSTALL_RECORD ?= $(BUILD)/quarn_install_record.txt
+uninstall:
+	@cmake -DQUARN_INSTALL_RECORD="$(QUARN_INSTALL_RECORD)" -P cmake/uninstall.cmake
+
+# The Debian package quarn_<version>_<arch>.deb, in $(BUILD).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -33,7 +33,9 @@ add_custom_target(quarn_docs ALL DEPENDS ${quarn_man_pages} ${quarn_bash_complet
 
 # The record of an install: "F <path>" for every installed file, "D <path>"
 # for every directory the install created. CMake's own install_manifest.txt
-# is not enough: it has no directories, and packaging rewrites it.
+# is not enough: it has no directories, and packaging rewrites it. The
+# environment variable QUARN_INSTALL_RECORD names another record file (the
+# tests use their own, leaving this tree's alone).
 set(QUARN_INSTALL_RECORD ${CMAKE_BINARY_DIR}/quarn_install_record.txt)
 
 # Before anything is installed: note which destination directories do not
@@ -82,6 +84,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/skills/quarn-viz/assets/vendor/LICENSES.md DES
 string(CONFIGURE [[
   if(NOT quarn_staging)
     set(record "@QUARN_INSTALL_RECORD@")
+    if(DEFINED ENV{QUARN_INSTALL_RECORD})
+      set(record "$ENV{QUARN_INSTALL_RECORD}")
+    endif()
     set(lines)
     if(EXISTS "${record}")
       file(STRINGS "${record}" old)
