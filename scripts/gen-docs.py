@@ -59,6 +59,12 @@ def value_kind(name, command, flag):
 # ---------------------------------------------------------------- roff
 
 
+def roff_escape(text):
+    """Backslashes and hyphen-minus signs in roff's own notation; "\\-" keeps
+    an option dash from turning into a hyphen or a line-break point."""
+    return text.replace("\\", "\\e").replace("-", "\\-")
+
+
 def roff_text(text):
     """Escapes running text for a roff text line (not a macro argument)."""
     return roff_text_lines(roff_escape(text))
@@ -66,25 +72,17 @@ def roff_text(text):
 
 def roff_text_lines(text):
     """Strips each line and escapes a leading control character."""
-    lines = []
-    for line in text.split("\n"):
-        line = line.strip()
-        if line.startswith((".", "'")):
-            line = "\\&" + line
-        lines.append(line)
-    return "\n".join(lines)
+    return "\n".join(roff_guard(line.strip()) for line in text.split("\n"))
+
+
+def roff_guard(line):
+    """A line that begins with "." or "'" would be a request."""
+    return "\\&" + line if line.startswith((".", "'")) else line
 
 
 def roff_literal(line):
     """Escapes one line of a no-fill example, keeping its spacing."""
-    line = line.replace("\\", "\\e").replace("-", "\\-")
-    if line.startswith((".", "'")):
-        line = "\\&" + line
-    return line
-
-
-def roff_escape(text):
-    return text.replace("\\", "\\e").replace("-", "\\-")
+    return roff_guard(roff_escape(line))
 
 
 def roff_markdown(text):
