@@ -111,22 +111,24 @@ class Installed(unittest.TestCase):
         # Run from / with an empty environment; where user namespaces are
         # allowed, with empty file systems mounted over both trees as well.
         trees = [t for t in trees if not any(t.startswith(o + "/") for o in trees)]
-        script = 'set -e; for t in "$@"; do mount -t tmpfs none "$t"; done; ls -A "$@"'
-        hide = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh"] + trees
-        hidden = run(hide, text=True)
-        hiding = hidden.returncode == 0 and hidden.stdout == ""
+        mount = 'n=$1; shift; while [ "$n" -gt 0 ]; do mount -t tmpfs none "$1" || exit 1; shift; n=$((n - 1)); done; cd /; exec "$@"'
+
+        def hidden(cmd):
+            return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", mount, "sh",
+                    str(len(trees))] + trees + cmd
+
+        probe = run(hidden(["ls", "-A"] + trees), text=True)
+        hiding = probe.returncode == 0 and probe.stdout == "" and \
+            not any(os.path.realpath(self.root).startswith(t + "/") for t in trees)
         if not hiding:
-            print("note: cannot hide the trees here (%s); running from / only" % hidden.stderr.strip(),
+            print("note: cannot hide the trees here (%s); running from / only" % probe.stderr.strip(),
                   file=sys.stderr)
         for p in PROGRAMS:
+            exe = os.path.join(self.prefix, "bin", p)
             for args, want in [(["version"], (ARGS.version + "\n").encode()),
                                (["schema"], self.schemas[p][0])]:
-                exe = os.path.join(self.prefix, "bin", p)
                 cmd = ["env", "-i", "PATH=/usr/bin:/bin", exe] + args
-                if hiding:
-                    cmd = hide[:6] + ['for t in "$@"; do mount -t tmpfs none "$t"; done; cd /; exec ' +
-                                      " ".join("'%s'" % c for c in cmd)] + ["sh"] + trees
-                res = run(cmd, cwd="/")
+                res = run(hidden(cmd) if hiding else cmd, cwd="/")
                 self.assertEqual(res.returncode, 0, (p, args, res.stderr))
                 self.assertEqual(res.stdout, want, (p, args))
 
