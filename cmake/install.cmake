@@ -14,7 +14,7 @@ set(quarn_man_pages)
 set(quarn_bash_completions)
 set(quarn_zsh_completions)
 foreach(program ${QUARN_PROGRAMS})
-  set(man ${quarn_share}/man/man1/${program}.1)
+  set(man ${quarn_share}/man/man1/${program}.1.gz)
   set(bash ${quarn_share}/bash-completion/completions/${program})
   set(zsh ${quarn_share}/zsh/site-functions/_${program})
   add_custom_command(

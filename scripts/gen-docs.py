@@ -8,10 +8,11 @@ text or example therefore changes the page and the completions on the next
 build, and nothing is written twice.
 
   gen-docs.py --program build/bin/quarn-csv --version dev --readme README.md \
-      --man out/quarn-csv.1 --bash out/quarn-csv --zsh out/_quarn-csv
+      --man out/quarn-csv.1.gz --bash out/quarn-csv --zsh out/_quarn-csv
 """
 
 import argparse
+import gzip
 import json
 import os
 import re
@@ -394,9 +395,15 @@ def zsh_completion(schema):
 
 
 def write(path, text):
+    """Writes text to path; a path ending in ".gz" gets it compressed the way
+    Debian ships manual pages (gzip -9n: best compression, no name or time,
+    so that the same text gives the same bytes)."""
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    data = text.encode("utf-8")
+    if path.endswith(".gz"):
+        data = gzip.compress(data, compresslevel=9, mtime=0)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main():
@@ -404,7 +411,7 @@ def main():
     ap.add_argument("--program", required=True, help="the built program")
     ap.add_argument("--version", required=True)
     ap.add_argument("--readme", required=True)
-    ap.add_argument("--man", required=True)
+    ap.add_argument("--man", required=True, help="the page; compressed when it ends in .gz")
     ap.add_argument("--bash", required=True)
     ap.add_argument("--zsh", required=True)
     args = ap.parse_args()

@@ -7,6 +7,7 @@ texts come out of `man` and the completions unchanged, without warnings.
 """
 
 import argparse
+import gzip
 import json
 import os
 import shutil
@@ -81,9 +82,10 @@ class Generator(unittest.TestCase):
         cls.man = os.path.join(cls.tmp, "fake-tool.1")
         cls.bash = os.path.join(cls.tmp, "bash", "fake-tool")
         cls.zsh = os.path.join(cls.tmp, "zsh", "_fake-tool")
-        subprocess.run([sys.executable, os.path.join(ARGS.source, "scripts/gen-docs.py"),
-                        "--program", program, "--version", "1.0", "--readme", readme,
-                        "--man", cls.man, "--bash", cls.bash, "--zsh", cls.zsh], check=True)
+        for man in [cls.man, cls.man + ".gz"]:
+            subprocess.run([sys.executable, os.path.join(ARGS.source, "scripts/gen-docs.py"),
+                            "--program", program, "--version", "1.0", "--readme", readme,
+                            "--man", man, "--bash", cls.bash, "--zsh", cls.zsh], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -107,6 +109,14 @@ class Generator(unittest.TestCase):
         # No flag speaks of failing, so no command gates.
         self.assertNotIn("gate", flat.split("EXIT STATUS")[1].split("ENVIRONMENT")[0])
 
+    def test_compressed_page_is_the_same_page_with_no_time_stamp(self):
+        with open(self.man, "rb") as f:
+            plain = f.read()
+        with open(self.man + ".gz", "rb") as f:
+            packed = f.read()
+        self.assertEqual(gzip.decompress(packed), plain)
+        self.assertEqual(packed[4:8], b"\0\0\0\0")  # MTIME
+
     def test_examples_come_from_the_programs_own_sections(self):
         examples = self.render().split("\nEXAMPLES\n")[1].split("\nSEE ALSO\n")[0]
         lines = [l.strip() for l in examples.split("\n") if l.strip()]
@@ -126,7 +136,7 @@ class Generator(unittest.TestCase):
         self.assertEqual(complete("fake-tool", ""), ["check", "produce", "schema", "version"])
         self.assertEqual(complete("fake-tool", "produce", "-"), ["-count", "-dir", "-loud", "-odd-name"])
         self.assertEqual(complete("fake-tool", "produce", "-dir", ""), ["bash", "zsh"])
-        self.assertEqual(complete("fake-tool", "check", "-spec", "fake"), ["fake-tool", "fake-tool.1"])
+        self.assertEqual(complete("fake-tool", "check", "-spec", "fake"), ["fake-tool", "fake-tool.1", "fake-tool.1.gz"])
         self.assertEqual(complete("fake-tool", "produce", "-count", ""), [])
 
     def test_zsh_completion(self):

@@ -38,7 +38,7 @@ def files_under(root):
 def expected_files():
     files = {"share/doc/quarn/LICENSES.md"}
     for p in PROGRAMS:
-        files |= {"bin/" + p, "share/man/man1/%s.1" % p,
+        files |= {"bin/" + p, "share/man/man1/%s.1.gz" % p,
                   "share/bash-completion/completions/" + p, "share/zsh/site-functions/_" + p}
     return {PREFIX.lstrip("/") + "/" + f for f in files}
 
@@ -142,7 +142,7 @@ class Installed(unittest.TestCase):
     def test_man_pages_render_without_warnings_and_name_every_flag(self):
         for p in PROGRAMS:
             schema = self.schemas[p][1]
-            page = os.path.join(self.prefix, "share/man/man1/%s.1" % p)
+            page = os.path.join(self.prefix, "share/man/man1/%s.1.gz" % p)
             for width in ["80", "60"]:
                 self.render_man(page, width)
             text = self.render_man(page)

@@ -102,7 +102,7 @@ class Package(unittest.TestCase):
         want = {"./usr/share/doc/quarn/LICENSES.md": "-rw-r--r--"}
         for p in PROGRAMS:
             want["./usr/bin/" + p] = "-rwxr-xr-x"
-            want["./usr/share/man/man1/%s.1" % p] = "-rw-r--r--"
+            want["./usr/share/man/man1/%s.1.gz" % p] = "-rw-r--r--"
             want["./usr/share/bash-completion/completions/" + p] = "-rw-r--r--"
             want["./usr/share/zsh/vendor-completions/_" + p] = "-rw-r--r--"
         self.assertEqual(files, want)
