@@ -132,6 +132,27 @@ class Installed(unittest.TestCase):
                 self.assertEqual(res.returncode, 0, (p, args, res.stderr))
                 self.assertEqual(res.stdout, want, (p, args))
 
+        # A whole run: write a bundle from a CSV file, lint it, render it
+        # with the graph libraries inlined from the copies in quarn-viz.
+        work = tempfile.mkdtemp(dir=self.tmp)
+        os.mkdir(os.path.join(work, "csv"))
+        with open(os.path.join(work, "csv", "orders.csv"), "w") as f:
+            f.write("id,total\n1,9.50\n2,12.00\n")
+        bindir = os.path.join(self.prefix, "bin")
+        steps = [["quarn-csv", "produce", "-dir", work + "/csv", "-out", work + "/bundle"],
+                 ["quarn-lint", "lint", "-bundle", work + "/bundle", "-require-types"],
+                 ["quarn-viz", "render", "-bundle", work + "/bundle", "-offline", "-out", work + "/page.html"]]
+        for step in steps:
+            cmd = ["env", "-i", "PATH=%s:/usr/bin:/bin" % bindir] + step
+            res = run(hidden(cmd) if hiding else cmd, cwd="/")
+            self.assertEqual(res.returncode, 0, (step, res.stdout, res.stderr))
+        with open(os.path.join(work, "page.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("orders", page)
+        self.assertNotIn("<script src=", page)
+        with open(os.path.join(ARGS.source, "skills/quarn-viz/assets/vendor/cytoscape.min.js"), encoding="utf-8") as f:
+            self.assertIn(f.read()[-2000:], page)
+
     def render_man(self, page, width="80"):
         env = {"PATH": "/usr/bin:/bin", "MANWIDTH": width, "LC_ALL": "C.UTF-8"}
         warnings = run(["man", "--warnings", "-l", page], env=env, text=True)
