@@ -55,7 +55,8 @@ string(CONFIGURE [[
   # Installed paths are listed without DESTDIR; the record holds them whole.
   set(quarn_destdir "$ENV{DESTDIR}")
   if(quarn_destdir AND NOT IS_ABSOLUTE "${quarn_destdir}")
-    cmake_path(ABSOLUTE_PATH quarn_destdir BASE_DIRECTORY "$ENV{PWD}" NORMALIZE)
+    # Relative to the working directory, which is where this script runs.
+    get_filename_component(quarn_destdir "${quarn_destdir}" ABSOLUTE)
   endif()
   string(REGEX REPLACE "/$" "" quarn_destdir "${quarn_destdir}")
   set(quarn_created_dirs)

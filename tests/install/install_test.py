@@ -73,9 +73,9 @@ class Installed(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @classmethod
-    def install(cls, root):
+    def install(cls, root, cwd=None):
         env = dict(os.environ, DESTDIR=root, QUARN_INSTALL_RECORD=cls.record)
-        res = run(["cmake", "--install", ARGS.build, "--prefix", PREFIX], env=env)
+        res = run(["cmake", "--install", ARGS.build, "--prefix", PREFIX], env=env, cwd=cwd)
         if res.returncode != 0:
             raise AssertionError("install failed:\n" + res.stdout.decode() + res.stderr.decode())
 
@@ -292,6 +292,14 @@ class Uninstall(unittest.TestCase):
         before = files_under(root)
         self.cycle(root)
         self.assertEqual(files_under(root), before)
+
+    def test_a_relative_destdir_is_taken_from_the_working_directory(self):
+        Installed.record = self.record
+        Installed.install("stage", cwd=self.tmp)
+        root = os.path.join(self.tmp, "stage")
+        self.assertTrue(files_under(root) >= expected_files())
+        Installed.uninstall()
+        self.assertFalse(os.path.exists(root))
 
     def test_without_a_record_nothing_is_removed(self):
         Installed.record = self.record
