@@ -86,6 +86,7 @@ class Installed(unittest.TestCase):
         res = run(["make", "--no-print-directory", "-C", ARGS.source, "uninstall", "BUILD=" + ARGS.build], env=env)
         if res.returncode != 0:
             raise AssertionError("uninstall failed:\n" + res.stdout.decode() + res.stderr.decode())
+        return res.stdout.decode()
 
     def test_installs_exactly_the_programs_pages_completions_and_licences(self):
         self.assertEqual(files_under(self.root), with_parents(expected_files()))
@@ -303,7 +304,7 @@ class Uninstall(unittest.TestCase):
 
     def test_without_a_record_nothing_is_removed(self):
         Installed.record = self.record
-        Installed.uninstall()
+        self.assertIn("Nothing to uninstall", Installed.uninstall())
 
 
 def indent(line):
