@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
+  dpkg-dev file python3 man-db groff-base zsh
   libyaml-dev libre2-dev libssl-dev nlohmann-json3-dev
   libmd4c-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,50 @@
+# Removes what the installs from one build tree put in place, as listed in
+# their record (see install.cmake): every file, then every directory an
+# install created, deepest first and only when it is empty.
+#   cmake -DQUARN_INSTALL_RECORD=build/quarn_install_record.txt -P cmake/uninstall.cmake
+
+if(NOT QUARN_INSTALL_RECORD)
+  message(FATAL_ERROR "QUARN_INSTALL_RECORD is not set")
+endif()
+if(NOT EXISTS "${QUARN_INSTALL_RECORD}")
+  message(STATUS "Nothing to uninstall: no ${QUARN_INSTALL_RECORD}")
+  return()
+endif()
+
+file(STRINGS "${QUARN_INSTALL_RECORD}" lines)
+set(dirs)
+set(failed)
+foreach(line IN LISTS lines)
+  string(SUBSTRING "${line}" 0 2 kind)
+  string(SUBSTRING "${line}" 2 -1 path)
+  if(kind STREQUAL "D ")
+    list(APPEND dirs "${path}")
+  elseif(kind STREQUAL "F ")
+    if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+      message(STATUS "Removing: ${path}")
+      file(REMOVE "${path}")
+      if(EXISTS "${path}")
+        list(APPEND failed "${path}")
+      endif()
+    endif()
+  endif()
+endforeach()
+
+# In reverse byte order every directory comes before its parent.
+list(SORT dirs)
+list(REVERSE dirs)
+foreach(dir IN LISTS dirs)
+  if(IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}")
+    file(GLOB entries LIST_DIRECTORIES true "${dir}/*" "${dir}/.*")
+    if(NOT entries)
+      message(STATUS "Removing: ${dir}/")
+      file(REMOVE_RECURSE "${dir}")
+    endif()
+  endif()
+endforeach()
+
+if(failed)
+  list(JOIN failed "\n  " text)
+  message(FATAL_ERROR "Could not remove:\n  ${text}")
+endif()
+file(REMOVE "${QUARN_INSTALL_RECORD}")
