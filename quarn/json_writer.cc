@@ -1,6 +1,7 @@
 #include "quarn/json_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -19,12 +20,32 @@ Json& Json::Set(std::string key, Json v) {
   return *this;
 }
 
+namespace {
+
+// Bytes that end a run copied unchanged: the ones written escaped (controls,
+// the quote, the backslash, "<", ">" and "&") and every byte of a
+// multi-byte sequence, which is checked and, for U+2028, U+2029 and invalid
+// UTF-8, escaped.
+constexpr std::array<bool, 256> kStopsRun = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&';
+  }
+  return t;
+}();
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   size_t run = 0;  // start of the pending run of bytes copied unchanged
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
+    if (!kStopsRun[c]) {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
       DecodedRune d = DecodeRune(s, i);
       if (d.valid && d.rune != 0x2028 && d.rune != 0x2029) {
@@ -50,10 +71,6 @@ void AppendJsonString(std::string& out, std::string_view s) {
       case '>': esc = "\\u003e"; break;
       case '&': esc = "\\u0026"; break;
       default: break;
-    }
-    if (esc == nullptr && c >= 0x20) {
-      ++i;
-      continue;
     }
     out.append(s.substr(run, i - run));
     if (esc) {
