@@ -52,10 +52,20 @@ std::string resolveLink(std::string_view source_id, std::string_view target) {
 }
 
 void sortEdges(std::vector<Edge>& edges) {
-  std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+  // Sorting positions and moving each edge once is cheaper than letting the
+  // merge sort move the records (six strings each) around.
+  std::vector<size_t> order(edges.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const Edge& a = edges[x];
+    const Edge& b = edges[y];
     return std::tie(a.kind, a.relation, a.source, a.target, a.diff) <
            std::tie(b.kind, b.relation, b.source, b.target, b.diff);
   });
+  std::vector<Edge> sorted;
+  sorted.reserve(edges.size());
+  for (size_t i : order) sorted.push_back(std::move(edges[i]));
+  edges = std::move(sorted);
 }
 
 void computeDegrees(Model& model) {
