@@ -1,6 +1,7 @@
 #include "quarn/concept_doc.h"
 
 #include <functional>
+#include <optional>
 
 #include "quarn/fileio.h"
 #include "quarn/numbers.h"
@@ -340,12 +341,24 @@ Result<ConceptDoc> ParseConceptDoc(std::string_view text) {
   if (!SplitAt(text, "---\n", &header, &body) && !SplitAt(text, "---\r\n", &header, &body)) {
     return Fail(std::string(kBoundaryError));
   }
-  Result<YamlNode> root = ParseYaml(header);
-  if (!root) return std::unexpected(root.error());
   ConceptDoc doc;
-  Decoder decoder;
-  decoder.Header(*root, &doc.frontmatter);
-  if (!decoder.errors.empty()) return std::unexpected(UnmarshalErrors(decoder.errors));
+  // The plain headers that the producers write take the fast reader; any
+  // other header, and one whose decoding finds a fault, is read by libyaml,
+  // whose errors are the ones reported.
+  bool decoded = false;
+  if (std::optional<YamlNode> simple = ParseSimpleYaml(header)) {
+    Decoder decoder;
+    decoder.Header(*simple, &doc.frontmatter);
+    decoded = decoder.errors.empty();
+  }
+  if (!decoded) {
+    Result<YamlNode> root = ParseYaml(header);
+    if (!root) return std::unexpected(root.error());
+    doc.frontmatter = Frontmatter{};
+    Decoder decoder;
+    decoder.Header(*root, &doc.frontmatter);
+    if (!decoder.errors.empty()) return std::unexpected(UnmarshalErrors(decoder.errors));
+  }
   doc.body = std::string(body);
   return doc;
 }

@@ -37,14 +37,22 @@ bool IsNotExist(const Error& e) { return e.sys_errno == ENOENT; }
 Result<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysError("open", path, errno));
+  // The bytes go straight into the result, sized by fstat; a file that
+  // grows meanwhile, or one whose size the kernel does not report (a pipe,
+  // a /proc file), simply takes more rounds until read reports the end.
   std::string data;
   struct stat st {};
+  size_t expected = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.reserve(static_cast<size_t>(st.st_size));
+    expected = static_cast<size_t>(st.st_size);
   }
-  char buf[65536];
+  // One byte beyond the reported size, so that the read which reports the
+  // end needs no room made first.
+  data.resize(expected > 0 ? expected + 1 : 4096);
+  size_t used = 0;
   while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -52,9 +60,11 @@ Result<std::string> ReadFile(const std::string& path) {
       return std::unexpected(SysError("read", path, err));
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
   ::close(fd);
+  data.resize(used);
+  if (expected == 0) data.shrink_to_fit();
   return data;
 }
 
@@ -348,22 +358,26 @@ Status WalkDir(const std::string& path, const std::string& rel,
     Error e = SysError("open", path, errno);
     return on_error ? on_error(path, e) : Status{};
   }
-  std::vector<std::string> names;
+  // The entry types come with the names on most file systems; only where
+  // the directory does not tell (DT_UNKNOWN) is the entry examined itself.
+  std::vector<std::pair<std::string, unsigned char>> names;
   while (dirent* ent = ::readdir(dir)) {
     std::string_view name = ent->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    names.emplace_back(name, ent->d_type);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  for (const auto& [name, type] : names) {
     WalkEntry entry;
     // Joined and cleaned, so a root given as "b/" or "./b" names its entries
     // "b/x" like every other path the programs print.
     entry.path = JoinPath(path, name);
     entry.rel_path = rel.empty() ? name : rel + "/" + name;
-    struct stat st {};
-    if (::lstat(entry.path.c_str(), &st) == 0) {
+    if (type != DT_UNKNOWN) {
+      entry.is_dir = type == DT_DIR;
+      entry.is_symlink = type == DT_LNK;
+    } else if (struct stat st {}; ::lstat(entry.path.c_str(), &st) == 0) {
       entry.is_dir = S_ISDIR(st.st_mode);
       entry.is_symlink = S_ISLNK(st.st_mode);
     }

@@ -1,11 +1,13 @@
 #include "quarn/fileio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,41 @@ TEST(WriteFileAtomicTest, NewFilesPiecesAndLongNames) {
   EXPECT_EQ(Names(dir).size(), 4u);
 
   umask(mask);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(ReadFileTest, WholeContentWhateverTheSizeOrKind) {
+  char tmpl[] = "/tmp/quarn-read-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/f";
+  for (size_t size : {0, 1, 4095, 4096, 4097, 65536, 65537, 3 << 20}) {
+    std::string data(size, 'x');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + i % 23);
+    ASSERT_TRUE(WriteFileAtomic(path, data).has_value());
+    Result<std::string> got = ReadFile(path);
+    ASSERT_TRUE(got.has_value()) << size;
+    EXPECT_EQ(*got, data) << size;
+  }
+  // A file whose size stat does not report is read to its end as well.
+  Result<std::string> status = ReadFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
+  // So is a pipe, here with more than one round of bytes in it.
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big(100000, 'p');
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    for (size_t done = 0; done < big.size();) done += static_cast<size_t>(::write(fd, big.data() + done, big.size() - done));
+    ::close(fd);
+  });
+  Result<std::string> piped = ReadFile(fifo);
+  writer.join();
+  ASSERT_TRUE(piped.has_value());
+  EXPECT_EQ(*piped, big);
+  Result<std::string> missing = ReadFile(dir + "/missing");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message, "open " + dir + "/missing: no such file or directory");
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

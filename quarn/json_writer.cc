@@ -1,6 +1,7 @@
 #include "quarn/json_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -19,22 +20,44 @@ Json& Json::Set(std::string key, Json v) {
   return *this;
 }
 
+namespace {
+
+// Bytes that end a run copied unchanged: the ones written escaped (controls,
+// the quote, the backslash, "<", ">" and "&") and every byte of a
+// multi-byte sequence, which is checked and, for U+2028, U+2029 and invalid
+// UTF-8, escaped.
+constexpr std::array<bool, 256> kStopsRun = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&';
+  }
+  return t;
+}();
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  size_t run = 0;  // start of the pending run of bytes copied unchanged
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  const char* run = begin;  // start of the pending run of bytes copied unchanged
+  const char* p = begin;
+  while (true) {
+    while (p != end && !kStopsRun[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
     if (c >= 0x80) {
+      const size_t i = static_cast<size_t>(p - begin);
       DecodedRune d = DecodeRune(s, i);
       if (d.valid && d.rune != 0x2028 && d.rune != 0x2029) {
-        i += d.width;
+        p += d.width;
         continue;
       }
-      out.append(s.substr(run, i - run));
+      out.append(run, static_cast<size_t>(p - run));
       out += d.valid ? (d.rune == 0x2028 ? "\\u2028" : "\\u2029") : "\\ufffd";
-      i += d.width;
-      run = i;
+      p += d.width;
+      run = p;
       continue;
     }
     const char* esc = nullptr;
@@ -51,11 +74,7 @@ void AppendJsonString(std::string& out, std::string_view s) {
       case '&': esc = "\\u0026"; break;
       default: break;
     }
-    if (esc == nullptr && c >= 0x20) {
-      ++i;
-      continue;
-    }
-    out.append(s.substr(run, i - run));
+    out.append(run, static_cast<size_t>(p - run));
     if (esc) {
       out += esc;
     } else {
@@ -63,10 +82,10 @@ void AppendJsonString(std::string& out, std::string_view s) {
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
     }
-    ++i;
-    run = i;
+    ++p;
+    run = p;
   }
-  out.append(s.substr(run));
+  out.append(run, static_cast<size_t>(end - run));
   out += '"';
 }
 

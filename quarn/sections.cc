@@ -1,6 +1,5 @@
 #include "quarn/sections.h"
 
-#include <functional>
 #include <vector>
 
 #include "quarn/text.h"
@@ -30,15 +29,35 @@ size_t SectionEnd(const std::vector<std::string_view>& lines, size_t start) {
   return j;
 }
 
-std::optional<std::string> FindSection(
-    std::string_view body, const std::function<bool(std::string_view trimmed)>& is_wanted) {
-  const std::vector<std::string_view> lines = Split(body, "\n");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!is_wanted(TrimSpace(lines[i]))) continue;
-    const std::string content = JoinLines(lines, i + 1, SectionEnd(lines, i));
-    return std::string(TrimSpace(content));
+// The line of body that starts at pos: up to the next LF or the end.
+std::string_view LineAt(std::string_view body, size_t pos) {
+  const size_t lf = body.find('\n', pos);
+  return body.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+}
+
+// Scans the lines in place: the content of a section is the stretch of the
+// body between its heading line and the next boundary line, so it is one
+// substring and needs neither a list of lines nor joining them again.
+template <class Wanted>
+std::optional<std::string> FindSection(std::string_view body, const Wanted& is_wanted) {
+  for (size_t pos = 0;;) {
+    const std::string_view line = LineAt(body, pos);
+    const size_t next = pos + line.size() + 1;  // past the LF; beyond the end on the last line
+    if (is_wanted(TrimSpace(line))) {
+      if (next > body.size()) return std::string();
+      size_t end = next;  // start of the boundary line, or past the end
+      while (end <= body.size()) {
+        const std::string_view l = LineAt(body, end);
+        if (IsHeading(l)) break;
+        end += l.size() + 1;
+      }
+      // The content stops before the LF that ends its last line.
+      const std::string_view content = body.substr(next, end > next ? end - 1 - next : 0);
+      return std::string(TrimSpace(content));
+    }
+    if (next > body.size()) return std::nullopt;
+    pos = next;
   }
-  return std::nullopt;
 }
 
 std::string_view TrimTrailingNewlines(std::string_view s) {

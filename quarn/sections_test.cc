@@ -1,5 +1,9 @@
 #include "quarn/sections.h"
 
+#include <vector>
+
+#include "quarn/text.h"
+
 #include <gtest/gtest.h>
 
 namespace quarn {
@@ -62,6 +66,45 @@ TEST(GetSectionAnyTest, AnyLevelSameText) {
   EXPECT_EQ(GetSectionAny("# columns\nx\n", "Columns"), std::nullopt);
   // The first match wins.
   EXPECT_EQ(GetSectionAny("### Columns\na\n## Columns\nb\n", "Columns"), "a");
+}
+
+// The section as the line list gives it: the lines after the heading up to
+// the next boundary line, joined again and trimmed.
+std::optional<std::string> SectionByLines(std::string_view body, std::string_view heading, bool any_level) {
+  const std::vector<std::string_view> lines = Split(body, "\n");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view t = TrimSpace(lines[i]);
+    if (any_level ? !HeadingTextEquals(t, heading) : t != "## " + std::string(heading)) continue;
+    std::string content;
+    for (size_t j = i + 1; j < lines.size() && !IsHeading(lines[j]); ++j) {
+      if (j > i + 1) content += '\n';
+      content += lines[j];
+    }
+    return std::string(TrimSpace(content));
+  }
+  return std::nullopt;
+}
+
+TEST(GetSectionTest, SameAsJoiningTheLines) {
+  const char* pieces[] = {"## A", "# A", "### A", "x", "", "  ## A \r", "## B", "\r", "| a |", " "};
+  // Every sequence of one to four pieces, each with and without a final LF.
+  std::vector<std::string> bodies = {""};
+  for (int len = 1, count = 10; len <= 4; ++len, count *= 10) {
+    for (int code = 0; code < count; ++code) {
+      std::string body;
+      for (int k = 0, c = code; k < len; ++k, c /= 10) {
+        if (k) body += '\n';
+        body += pieces[c % 10];
+      }
+      bodies.push_back(body);
+      bodies.push_back(body + "\n");
+    }
+  }
+  ASSERT_GT(bodies.size(), 10000u);
+  for (const std::string& body : bodies) {
+    EXPECT_EQ(GetSection(body, "A"), SectionByLines(body, "A", false)) << body;
+    EXPECT_EQ(GetSectionAny(body, "A"), SectionByLines(body, "A", true)) << body;
+  }
 }
 
 TEST(UpsertSectionTest, Table) {

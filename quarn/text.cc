@@ -8,7 +8,26 @@
 
 namespace quarn {
 
+namespace {
+
+// The white space among the ASCII bytes: tab, LF, VT, FF, CR and space.
+bool IsAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 std::string_view TrimSpace(std::string_view s) {
+  // ASCII ends are decided without decoding; most texts have them.
+  while (!s.empty() && static_cast<unsigned char>(s.front()) < 0x80) {
+    if (!IsAsciiSpace(static_cast<unsigned char>(s.front()))) break;
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80) {
+    if (!IsAsciiSpace(static_cast<unsigned char>(s.back()))) break;
+    s.remove_suffix(1);
+  }
+  const bool ascii_front = s.empty() || static_cast<unsigned char>(s.front()) < 0x80;
+  const bool ascii_back = s.empty() || static_cast<unsigned char>(s.back()) < 0x80;
+  if (ascii_front && ascii_back) return s;
   size_t begin = 0;
   while (begin < s.size()) {
     DecodedRune d = DecodeRune(s, begin);

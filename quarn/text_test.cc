@@ -17,6 +17,13 @@ TEST(TrimSpaceTest, RemovesAsciiAndUnicodeSpace) {
   EXPECT_EQ(TrimSpace("\ufeffx"), "\ufeffx");  // a BOM is not space
   EXPECT_EQ(TrimSpace("   "), "");
   EXPECT_EQ(TrimSpace("\xff "), "\xff");
+  // ASCII and other space in turn at either end, around ASCII or other text.
+  EXPECT_EQ(TrimSpace(" \u00a0 \u2003\tx\t\u3000 \u00a0\n"), "x");
+  EXPECT_EQ(TrimSpace("\n\u2028\u00e9 x \u00e9\u2029 "), "\u00e9 x \u00e9");
+  EXPECT_EQ(TrimSpace(" x\u00a0"), "x");
+  EXPECT_EQ(TrimSpace("\u00a0x "), "x");
+  EXPECT_EQ(TrimSpace(" \u00a0 "), "");
+  EXPECT_EQ(TrimSpace(" \xe2\x80 "), "\xe2\x80");  // a cut-off sequence is no space
 }
 
 TEST(QuoteTest, EscapesLikeMessagesNeed) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "quarn/numbers.h"
@@ -390,6 +391,188 @@ const YamlNode* YamlNode::Find(std::string_view key) const {
     if (k.kind == Kind::kScalar && k.value == key) return &v;
   }
   return nullptr;
+}
+
+namespace {
+
+// The line-by-line reader of ParseSimpleYaml. Every rule here is a
+// restriction: a line that is not one of the few plain shapes below makes
+// the reader give up, so whatever it accepts reads exactly as through
+// libyaml.
+class SimpleReader {
+ public:
+  explicit SimpleReader(std::string_view text) : text_(text) {}
+
+  std::optional<YamlNode> Read() {
+    YamlNode root;
+    while (!AtEnd()) {
+      const Line line = Peek();
+      if (line.indent != 0) return std::nullopt;
+      if (root.kind == YamlNode::Kind::kNull) {
+        root.kind = YamlNode::Kind::kMapping;
+        root.line = line.number;
+        root.column = 1;
+      }
+      Advance();
+      if (!Member(line, root)) return std::nullopt;
+    }
+    return root;
+  }
+
+ private:
+  struct Line {
+    std::string_view text;  // without its LF and its indentation
+    size_t indent = 0;
+    int number = 0;
+  };
+
+  static bool IsKeyByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+
+  // The first byte of a plain scalar: none of YAML's indicators.
+  static bool IsPlainStart(char c) {
+    return IsKeyByte(c) || c == '.' || c == '/' || c == '(' || c == '+' || c == '$' || c == '~' ||
+           c == '<' || c == '=';
+  }
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+
+  Line Peek() const {
+    const size_t lf = text_.find('\n', pos_);
+    Line l;
+    l.text = text_.substr(pos_, lf - pos_);
+    l.number = number_;
+    while (l.indent < l.text.size() && l.text[l.indent] == ' ') ++l.indent;
+    l.text.remove_prefix(l.indent);
+    return l;
+  }
+
+  void Advance() {
+    pos_ = text_.find('\n', pos_) + 1;
+    ++number_;
+  }
+
+  // A scalar value as the rest of a line: quoted without escapes or inner
+  // quotes, or plain without comments, mapping indicators or white space
+  // at its end.
+  static std::optional<YamlNode> Scalar(std::string_view v, int line, size_t column) {
+    YamlNode n;
+    n.kind = YamlNode::Kind::kScalar;
+    n.line = line;
+    n.column = static_cast<int>(column);
+    if (v.empty()) return std::nullopt;
+    if (v.front() == '"' || v.front() == '\'') {
+      const char q = v.front();
+      if (v.size() < 2 || v.back() != q) return std::nullopt;
+      v = v.substr(1, v.size() - 2);
+      if (v.find(q) != std::string_view::npos || (q == '"' && v.find('\\') != std::string_view::npos)) {
+        return std::nullopt;
+      }
+      n.style = YamlNode::Style::kQuoted;
+      n.value = v;
+      return n;
+    }
+    if (!IsPlainStart(v.front()) || v.back() == ' ' || v.back() == ':' ||
+        v.find(": ") != std::string_view::npos || v.find(" #") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    n.value = v;
+    return n;
+  }
+
+  // "key: value" or "key:" on the line; false when it is neither.
+  static bool SplitKey(std::string_view text, std::string_view* key, std::string_view* value) {
+    size_t k = 0;
+    while (k < text.size() && IsKeyByte(text[k])) ++k;
+    // libyaml looks no further than 1024 bytes for the ":" of a key.
+    if (k == 0 || k > 1000 || k >= text.size() || text[k] != ':') return false;
+    *key = text.substr(0, k);
+    if (k + 1 == text.size()) {
+      *value = {};
+      return true;
+    }
+    if (text[k + 1] != ' ' || k + 2 >= text.size() || text[k + 2] == ' ') return false;
+    *value = text.substr(k + 2);
+    return true;
+  }
+
+  static bool AddMember(YamlNode& map, std::string_view key, int line, size_t column, YamlNode value) {
+    for (const auto& [k, v] : map.members) {
+      if (k.value == key) return false;  // a duplicate key is libyaml's error to report
+    }
+    YamlNode k;
+    k.kind = YamlNode::Kind::kScalar;
+    k.value = key;
+    k.line = line;
+    k.column = static_cast<int>(column);
+    map.members.emplace_back(std::move(k), std::move(value));
+    return true;
+  }
+
+  // One "key: value" line of the top level, with the indented block that
+  // follows a "key:" alone: a list of scalars or a mapping of scalars.
+  bool Member(const Line& line, YamlNode& map) {
+    std::string_view key, value;
+    if (!SplitKey(line.text, &key, &value)) return false;
+    if (!value.empty()) {
+      std::optional<YamlNode> v = Scalar(value, line.number, key.size() + 3);
+      return v && AddMember(map, key, line.number, 1, std::move(*v));
+    }
+    YamlNode block;
+    if (AtEnd() || Peek().indent == 0) {
+      // "key:" alone holds an empty plain scalar.
+      block.kind = YamlNode::Kind::kScalar;
+      block.line = line.number;
+      block.column = static_cast<int>(key.size() + 2);
+      return AddMember(map, key, line.number, 1, std::move(block));
+    }
+    const Line first = Peek();
+    block.line = first.number;
+    block.column = static_cast<int>(first.indent + 1);
+    const bool list = first.text.starts_with("- ");
+    block.kind = list ? YamlNode::Kind::kSequence : YamlNode::Kind::kMapping;
+    while (!AtEnd()) {
+      const Line item = Peek();
+      if (item.indent == 0) break;
+      if (item.indent != first.indent) return false;
+      Advance();
+      if (list) {
+        if (!item.text.starts_with("- ")) return false;
+        std::optional<YamlNode> v = Scalar(item.text.substr(2), item.number, item.indent + 3);
+        if (!v) return false;
+        block.items.push_back(std::move(*v));
+        continue;
+      }
+      std::string_view k, v;
+      if (!SplitKey(item.text, &k, &v) || v.empty()) return false;
+      std::optional<YamlNode> sv = Scalar(v, item.number, item.indent + k.size() + 3);
+      if (!sv || !AddMember(block, k, item.number, item.indent + 1, std::move(*sv))) return false;
+    }
+    return AddMember(map, key, line.number, 1, std::move(block));
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int number_ = 1;
+};
+
+}  // namespace
+
+std::optional<YamlNode> ParseSimpleYaml(std::string_view text) {
+  // Printable ASCII in whole lines only: no tabs, CRs, other controls or
+  // non-ASCII characters, no blank lines, no comments (a "#" only inside
+  // a value), and small enough to stay far below every limit.
+  if (text.size() > (1u << 20) || (!text.empty() && text.back() != '\n')) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (i == 0 || text[i - 1] == '\n') return std::nullopt;
+    } else if (c < 0x20 || c > 0x7E) {
+      return std::nullopt;
+    }
+  }
+  return SimpleReader(text).Read();
 }
 
 Result<YamlNode> ParseYaml(std::string_view text, const YamlLimits& limits) {

@@ -5,6 +5,7 @@
 #ifndef QUARN_YAML_H_
 #define QUARN_YAML_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,13 @@ Error UnmarshalErrors(const std::vector<std::string>& errors);
 // duplicate scalar key in a mapping reads
 // "yaml: unmarshal errors:\n  line N: mapping key \"k\" already defined at line M".
 Result<YamlNode> ParseYaml(std::string_view text, const YamlLimits& limits = {});
+
+// A fast reader for the plain headers that the producers write: a
+// top-level mapping of scalars, lists of scalars and mappings of scalars,
+// one per line, printable ASCII. It returns the tree ParseYaml would
+// return, or nullopt for any input outside that shape (ParseYaml then
+// decides, with its errors).
+std::optional<YamlNode> ParseSimpleYaml(std::string_view text);
 
 }  // namespace quarn
 

@@ -208,3 +208,116 @@ TEST(ParseYaml, WideMappingsAndDuplicatesFarApart) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Compares two trees field by field, naming the first difference.
+std::string TreeDifference(const YamlNode& a, const YamlNode& b, const std::string& at = "root") {
+  if (a.kind != b.kind) return at + ": kind";
+  if (a.tag != b.tag) return at + ": tag";
+  if (a.value != b.value) return at + ": value " + a.value + " / " + b.value;
+  if (a.style != b.style) return at + ": style";
+  if (a.line != b.line || a.column != b.column) {
+    return at + ": position " + std::to_string(a.line) + ":" + std::to_string(a.column) + " / " +
+           std::to_string(b.line) + ":" + std::to_string(b.column);
+  }
+  if (a.items.size() != b.items.size()) return at + ": item count";
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (std::string d = TreeDifference(a.items[i], b.items[i], at + "[" + std::to_string(i) + "]"); !d.empty()) return d;
+  }
+  if (a.members.size() != b.members.size()) return at + ": member count";
+  for (size_t i = 0; i < a.members.size(); ++i) {
+    const std::string where = at + "." + a.members[i].first.value;
+    if (std::string d = TreeDifference(a.members[i].first, b.members[i].first, where + " (key)"); !d.empty()) return d;
+    if (std::string d = TreeDifference(a.members[i].second, b.members[i].second, where); !d.empty()) return d;
+  }
+  return "";
+}
+
+// Whatever the fast reader accepts must read exactly as through libyaml.
+void ExpectLikeLibyaml(const std::string& text) {
+  std::optional<YamlNode> simple = ParseSimpleYaml(text);
+  if (!simple) return;
+  Result<YamlNode> full = ParseYaml(text);
+  ASSERT_TRUE(full.has_value()) << "fast reader accepted what libyaml refuses:\n" << text;
+  EXPECT_EQ(TreeDifference(*simple, *full), "") << text;
+}
+
+TEST(ParseSimpleYaml, ProducerHeadersReadAsLibyamlReadsThem) {
+  const char* accepted[] = {
+      "",
+      "type: CSV File\ntitle: orders\n",
+      "type: table\ntitle: Concept 7\ndescription: Records of kind 7 with their history and owners.\n"
+      "tags:\n    - bench\n    - group7\ntimestamp: \"2026-01-01T00:00:00Z\"\n",
+      "generated:\n    by: quarn-csv\n    at: \"2024-05-01T10:00:00+02:00\"\ncontent_hash: 0af3\n",
+      "quarn_version: \"0.1\"\n",
+      "description: 'single # quoted: text'\nstatus: \"a # b: c\"\n",
+      "a: 0.10\nb: 42\nc: true\nd: ~\ne: null\nf: 2024-01-01\ng: yes\n",
+      "a:\nb: x\n",
+      "a:\n",
+      "tags:\n  - x\n  - \"y z\"\n  - 'w'\nnext: v\n",
+      "url: http://example.com/a?b=c#frag\npath: ./a/b.md\nmath: (a+b)/2 = c; d^2\n",
+      "x: a:b\ny: a,b [c] {d}\nz: +1\nw: <<\nv: $HOME\nu: ~x\n",
+      "k: it's a \"plain\" value\n",
+  };
+  for (const char* text : accepted) {
+    EXPECT_TRUE(ParseSimpleYaml(text).has_value()) << text;
+    ExpectLikeLibyaml(text);
+  }
+}
+
+TEST(ParseSimpleYaml, LeavesEverythingElseToLibyaml) {
+  const char* refused[] = {
+      "# comment\na: b\n",          "a: b # comment\n",         "a: b  \n",
+      "a: b\n  continued\n",        "a: b\n\nc: d\n",           "a: b\r\n",
+      "a:\tb\n",                    "a: caf\xc3\xa9\n",         "a: b",
+      "a: b\na: c\n",               "g:\n    k: 1\n    k: 2\n", "a: &x b\n",
+      "a: *x\n",                    "a: !!str b\n",             "a: [b, c]\n",
+      "a: {b: c}\n",                "a: |\n    text\n",         "a: >\n    text\n",
+      "a: b: c\n",                  "a: b:\n",                  "a:  b\n",
+      "---\na: b\n",                "a: b\n...\n",              "- a\n- b\n",
+      "a:\n- b\n",                  "a:\n    - b\n      - c\n",  "a:\n    - b\n    c: d\n",
+      "a:\n    b:\n        c: d\n", "a:\n    - b: c\n",         "a:\n    -\n",
+      "a: \"b\\\"c\"\n",            "a: 'b''c'\n",              "a: \"b\" x\n",
+      "a: -1\n",                    "a: @b\n",                  "a: `b`\n",
+      "a: %b\n",                    "a: ?b\n",                  "\"a\": b\n",
+      "a b: c\n",                   "a:b\n",                    "  a: b\n",
+      "a: \"unclosed\n",            "a:\n   \n",
+  };
+  for (const char* text : refused) EXPECT_FALSE(ParseSimpleYaml(text).has_value()) << text;
+}
+
+// Headers built from many pieces, tricky ones among them: the fast reader
+// may refuse any of them, but what it accepts must match libyaml.
+TEST(ParseSimpleYaml, GeneratedHeadersMatchLibyaml) {
+  const char* values[] = {"plain", "two words", "\"dq\"", "'sq'", "\"\"", "''", "a:b", "x #y",
+                          "x# y", "0x1F", "1_000", ".inf", "~", "null", "2024-01-01 10:00:00",
+                          "a,b", "[x", "x]", "{x", "'", "\"", "a'b", "a\"b", "=", "<<", "/",
+                          "...", "x...", "(x)", "$", "+", "a\\b", "\"a\\b\"", "'a\\b'"};
+  const char* shapes[] = {"k: %s\n", "k:\n    - %s\n", "k:\n  - %s\n  - %s\n", "k:\n    s: %s\n",
+                          "k:\n    - %s\nj: %s\n", "k: %s\nk2:\n    s: %s\n    t: %s\n"};
+  int accepted = 0;
+  for (const char* shape : shapes) {
+    for (const char* a : values) {
+      for (const char* b : values) {
+        std::string text;
+        int n = 0;
+        for (const char* p = shape; *p; ++p) {
+          if (p[0] == '%' && p[1] == 's') {
+            text += (n++ % 2 == 0) ? a : b;
+            ++p;
+          } else {
+            text += *p;
+          }
+        }
+        accepted += ParseSimpleYaml(text).has_value() ? 1 : 0;
+        ExpectLikeLibyaml(text);
+      }
+    }
+  }
+  EXPECT_GT(accepted, 1000);  // the common shapes do take the fast path
+}
+
+}  // namespace
+}  // namespace quarn

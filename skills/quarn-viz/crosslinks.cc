@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -51,10 +52,20 @@ std::string resolveLink(std::string_view source_id, std::string_view target) {
 }
 
 void sortEdges(std::vector<Edge>& edges) {
-  std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+  // Sorting positions and moving each edge once is cheaper than letting the
+  // merge sort move the records (six strings each) around.
+  std::vector<size_t> order(edges.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const Edge& a = edges[x];
+    const Edge& b = edges[y];
     return std::tie(a.kind, a.relation, a.source, a.target, a.diff) <
            std::tie(b.kind, b.relation, b.source, b.target, b.diff);
   });
+  std::vector<Edge> sorted;
+  sorted.reserve(edges.size());
+  for (size_t i : order) sorted.push_back(std::move(edges[i]));
+  edges = std::move(sorted);
 }
 
 void computeDegrees(Model& model) {
@@ -76,15 +87,23 @@ void addCrossLinks(Model& model) {
   std::set<std::string> seen;  // source, target and relation joined by NUL
   for (const auto& [source, doc] : model.concepts) {
     std::string relation;
-    for (std::string_view line : Split(doc.body, "\n")) {
+    const std::string_view body = doc.body;
+    for (size_t pos = 0; pos <= body.size();) {
+      const size_t lf = body.find('\n', pos);
+      const std::string_view line =
+          body.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+      pos += line.size() + 1;
       std::string_view trimmed = TrimSpace(line);
       if (!trimmed.empty() && trimmed[0] == '#') {
         while (!trimmed.empty() && trimmed[0] == '#') trimmed.remove_prefix(1);
         relation = headingRelation(ToLowerTowardAscii(TrimSpace(trimmed)));
         continue;
       }
-      std::string fk;
-      RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), fkColumn(), &fk);
+      // A link needs a "[" on its line; most lines have none.
+      if (line.find('[') == std::string_view::npos) continue;
+      // The foreign-key column is only needed for a "references" edge, so
+      // the pattern runs once per line, and only when such an edge is made.
+      std::optional<std::string> fk;
       for (const MarkdownLink& link : FindMarkdownLinks(line)) {
         std::string target = resolveLink(source, link.target);
         if (target.empty() || target == source || !ids.contains(target)) continue;
@@ -97,7 +116,13 @@ void addCrossLinks(Model& model) {
         e.target = target;
         e.kind = "crosslink";
         e.relation = rel;
-        if (rel == "references") e.label = fk;
+        if (rel == "references") {
+          if (!fk) {
+            fk.emplace();
+            RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), fkColumn(), &*fk);
+          }
+          e.label = *fk;
+        }
         model.edges.push_back(std::move(e));
       }
     }

@@ -16,41 +16,70 @@
 namespace quarn::viz {
 namespace {
 
-// The lower-cased header cells of a table, name to position; a later
-// duplicate wins.
-using Header = std::unordered_map<std::string, size_t>;
-
-struct Table {
-  Header header;
-  std::vector<std::vector<std::string>> rows;
-  bool found = false;  // a header row exists
-
-  const std::string& cell(const std::vector<std::string>& row, const std::string& name) const {
-    static const std::string empty;
-    auto it = header.find(name);
-    if (it == header.end() || it->second >= row.size()) return empty;
-    return row[it->second];
+// Cells of a table row as views into the row: trimmed, split at every
+// "|", each cell trimmed (the same cells as splitTableRow, without copies).
+void splitRowInto(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
+  line = TrimSpace(line);
+  while (!line.empty() && line.front() == '|') line.remove_prefix(1);
+  while (!line.empty() && line.back() == '|') line.remove_suffix(1);
+  for (size_t start = 0;;) {
+    const size_t bar = line.find('|', start);
+    cells.push_back(TrimSpace(line.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+    if (bar == std::string_view::npos) return;
+    start = bar + 1;
   }
-};
-
-Table readTable(std::string_view section) {
-  Table t;
-  for (std::string_view raw : Split(section, "\n")) {
-    std::string_view line = TrimSpace(raw);
-    if (line.empty() || line.front() != '|' || line.back() != '|' ||
-        line.find("---") != std::string_view::npos) {
-      continue;
-    }
-    std::vector<std::string> cells = splitTableRow(line);
-    if (!t.found) {
-      t.found = true;
-      for (size_t i = 0; i < cells.size(); ++i) t.header[ToLowerTowardAscii(cells[i])] = i;
-      continue;
-    }
-    t.rows.push_back(std::move(cells));
-  }
-  return t;
 }
+
+// A table of a section: the first row that looks like a table row is its
+// header, every later one a data row. Columns are looked up by their
+// lower-cased header text; a later duplicate header cell wins.
+class Table {
+ public:
+  static constexpr size_t kAbsent = static_cast<size_t>(-1);
+
+  explicit Table(std::string_view section) : section_(section) {}
+
+  // Reads the header; false when the section has no table row at all.
+  bool ReadHeader() {
+    if (!NextRow()) return false;
+    for (size_t i = 0; i < cells_.size(); ++i) header_[ToLowerTowardAscii(cells_[i])] = i;
+    return true;
+  }
+
+  size_t Position(const std::string& name) const {
+    auto it = header_.find(name);
+    return it == header_.end() ? kAbsent : it->second;
+  }
+
+  // Moves to the next data row; false at the end of the section.
+  bool NextRow() {
+    while (pos_ <= section_.size()) {
+      const size_t lf = section_.find('\n', pos_);
+      const std::string_view raw =
+          section_.substr(pos_, lf == std::string_view::npos ? std::string_view::npos : lf - pos_);
+      pos_ += raw.size() + 1;
+      const std::string_view line = TrimSpace(raw);
+      if (line.empty() || line.front() != '|' || line.back() != '|' ||
+          line.find("---") != std::string_view::npos) {
+        continue;
+      }
+      splitRowInto(line, cells_);
+      return true;
+    }
+    return false;
+  }
+
+  std::string_view Cell(size_t position) const {
+    return position < cells_.size() ? cells_[position] : std::string_view();
+  }
+
+ private:
+  std::string_view section_;
+  size_t pos_ = 0;
+  std::unordered_map<std::string, size_t> header_;
+  std::vector<std::string_view> cells_;
+};
 
 // "yes" in any letter case; the long s (U+017F) is a case form of "s".
 bool equalsYes(std::string_view s) {
@@ -98,12 +127,9 @@ std::string htmlEscape(std::string_view text) {
 }
 
 std::vector<std::string> splitTableRow(std::string_view line) {
-  line = TrimSpace(line);
-  while (!line.empty() && line.front() == '|') line.remove_prefix(1);
-  while (!line.empty() && line.back() == '|') line.remove_suffix(1);
-  std::vector<std::string> cells;
-  for (std::string_view cell : Split(line, "|")) cells.emplace_back(TrimSpace(cell));
-  return cells;
+  std::vector<std::string_view> views;
+  splitRowInto(line, views);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::string renderMarkdown(std::string_view body) {
@@ -115,16 +141,21 @@ std::string renderMarkdown(std::string_view body) {
 std::vector<Column> parseColumns(std::string_view body) {
   std::optional<std::string> section = GetSectionAny(body, "Columns");
   if (!section) return {};
-  Table t = readTable(*section);
-  if (!t.header.contains("name")) return {};
+  Table t(*section);
+  if (!t.ReadHeader()) return {};
+  const size_t name = t.Position("name");
+  if (name == Table::kAbsent) return {};
+  const size_t type = t.Position("type");
+  const size_t pk = t.Position("primary key");
+  const size_t nullable = t.Position("nullable");
   std::vector<Column> out;
-  for (const auto& row : t.rows) {
+  while (t.NextRow()) {
+    if (t.Cell(name).empty()) continue;
     Column c;
-    c.name = t.cell(row, "name");
-    if (c.name.empty()) continue;
-    c.type = t.cell(row, "type");
-    c.pk = equalsYes(t.cell(row, "primary key"));
-    c.nullable = equalsYes(t.cell(row, "nullable"));
+    c.name = t.Cell(name);
+    c.type = t.Cell(type);
+    c.pk = equalsYes(t.Cell(pk));
+    c.nullable = equalsYes(t.Cell(nullable));
     out.push_back(std::move(c));
   }
   return out;
@@ -133,19 +164,27 @@ std::vector<Column> parseColumns(std::string_view body) {
 std::vector<ProfileRow> parseProfile(std::string_view body) {
   std::optional<std::string> section = GetSection(body, "Data Profile");
   if (!section) return {};
-  Table t = readTable(*section);
-  if (!t.header.contains("column")) return {};
+  Table t(*section);
+  if (!t.ReadHeader()) return {};
+  const size_t column = t.Position("column");
+  if (column == Table::kAbsent) return {};
+  const size_t non_null = t.Position("non-null");
+  const size_t null = t.Position("null");
+  const size_t distinct = t.Position("distinct");
+  const size_t min = t.Position("min");
+  const size_t max = t.Position("max");
+  const size_t semantic = t.Position("semantic");
   std::vector<ProfileRow> out;
-  for (const auto& row : t.rows) {
+  while (t.NextRow()) {
+    if (t.Cell(column).empty()) continue;
     ProfileRow p;
-    p.column = t.cell(row, "column");
-    if (p.column.empty()) continue;
-    p.non_null = readCount(t.cell(row, "non-null"));
-    p.null = readCount(t.cell(row, "null"));
-    p.distinct = readCount(t.cell(row, "distinct"));
-    p.min = t.cell(row, "min");
-    p.max = t.cell(row, "max");
-    p.semantic = t.cell(row, "semantic");
+    p.column = t.Cell(column);
+    p.non_null = readCount(t.Cell(non_null));
+    p.null = readCount(t.Cell(null));
+    p.distinct = readCount(t.Cell(distinct));
+    p.min = t.Cell(min);
+    p.max = t.Cell(max);
+    p.semantic = t.Cell(semantic);
     out.push_back(std::move(p));
   }
   return out;
