@@ -363,6 +363,7 @@ var SPREAD_LAYOUTS = { fcose: true, cose: true, cola: true };
 // this size the draft is kept, scaled to the room its nodes need and spread
 // apart where they still overlap.
 var FCOSE_REFINED_NODES = 200;
+var DAGRE_FULL_NODES = 500;
 // Labels stay readable from this zoom on (9 px text, 8 px the smallest drawn).
 var READABLE_ZOOM = 1;
 
@@ -380,9 +381,11 @@ function sizedOptions(name, count, onPage) {
     return count > 500 ? { nodeSpacing: 12, maxSimulationTime: 20000 } : {};
   }
   if (name === "dagre") {
-    // The network-simplex ranker is quadratic and freezes on thousands of
-    // nodes; the tight-tree ranker gives the same ranks on tree-like graphs.
-    return count > 500 ? { ranker: "tight-tree", nodeSep: 20, rankSep: 60 } : {};
+    // Ranking and ordering thousands of nodes along cross-links that run
+    // anywhere takes dagre minutes (every cross-link spanning ranks becomes a
+    // chain of dummy nodes); a large graph is layered by its containment
+    // tree alone, with the cheap tight-tree ranker.
+    return count > DAGRE_FULL_NODES ? { ranker: "tight-tree", nodeSep: 20, rankSep: 60, treeOnly: true } : {};
   }
   return {};
 }
@@ -598,6 +601,7 @@ function workerPayload(job) {
     y[i] = pos.y;
   }
   var graphEdges = cy.edges();
+  if (job.options.treeOnly) graphEdges = graphEdges.filter('[kind = "containment"]');
   var source = new Int32Array(graphEdges.length);
   var target = new Int32Array(graphEdges.length);
   for (var j = 0; j < graphEdges.length; j++) {
@@ -606,7 +610,7 @@ function workerPayload(job) {
   }
   var options = {};
   Object.keys(job.options).forEach(function (key) {
-    if (key !== "roots") options[key] = job.options[key];
+    if (key !== "roots" && key !== "treeOnly") options[key] = job.options[key];
   });
   var roots = job.options.roots;
   return {
@@ -615,6 +619,7 @@ function workerPayload(job) {
       ticket: job.ticket, options: options, count: count, w: w, h: h, x: x, y: y, source: source, target: target,
       root: roots && roots.nonempty() ? index.get(roots.id()) : -1,
       spread: SPREAD_LAYOUTS[job.options.name] === true,
+      evenOut: job.options.name === "fcose" && job.options.quality === "draft",
       labelRoom: job.options.name === "dagre" ? 0 : 12
     }
   };
@@ -714,10 +719,8 @@ function layoutWorkerMain() {
         positions[2 * k] = p.x;
         positions[2 * k + 1] = p.y;
       }
-      if (job.spread) {
-        expandToFit(positions, job.w, job.h, job.labelRoom);
-        spreadApart(positions, job.w, job.h, job.labelRoom);
-      }
+      if (job.evenOut) evenOut(positions, job.w, job.h, job.labelRoom);
+      if (job.spread) spreadApart(positions, job.w, job.h, job.labelRoom);
       running = null;
       self.postMessage({ ticket: job.ticket, positions: positions }, [positions.buffer]);
       graph.destroy();
@@ -725,27 +728,34 @@ function layoutWorkerMain() {
     layout.run();
   }
 
-  // Scales the positions about their centre until the box around them has
-  // room for every node with its label and some space around it.
-  function expandToFit(pos, w, h, labelRoom) {
+  // Spreads a dense draft evenly over a disc with room for every node and
+  // its label: each node keeps its direction from the centre and its rank by
+  // distance, and the k-th nearest gets the radius that leaves equal area
+  // to every node. Spectral drafts pack most nodes into a small core, which
+  // scaling alone would leave overprinted.
+  function evenOut(pos, w, h, labelRoom) {
     var count = w.length;
     if (count < 2) return;
-    var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity, need = 0;
+    var midX = 0, midY = 0, need = 0;
     for (var i = 0; i < count; i++) {
-      minX = Math.min(minX, pos[2 * i]);
-      maxX = Math.max(maxX, pos[2 * i]);
-      minY = Math.min(minY, pos[2 * i + 1]);
-      maxY = Math.max(maxY, pos[2 * i + 1]);
-      need += (w[i] + 24) * (h[i] + labelRoom + 24);
+      midX += pos[2 * i] / count;
+      midY += pos[2 * i + 1] / count;
+      need += (w[i] + 28) * (h[i] + labelRoom + 28);
     }
-    var have = Math.max(1, maxX - minX) * Math.max(1, maxY - minY);
-    if (have >= need) return;
-    var factor = Math.min(1000, Math.sqrt(need / have));
-    var midX = (minX + maxX) / 2;
-    var midY = (minY + maxY) / 2;
+    var radius = Math.sqrt(need / Math.PI);
+    var order = new Array(count);
+    var dist = new Float64Array(count);
     for (i = 0; i < count; i++) {
-      pos[2 * i] = midX + (pos[2 * i] - midX) * factor;
-      pos[2 * i + 1] = midY + (pos[2 * i + 1] - midY) * factor;
+      order[i] = i;
+      dist[i] = Math.hypot(pos[2 * i] - midX, pos[2 * i + 1] - midY);
+    }
+    order.sort(function (a, b) { return dist[a] - dist[b] || a - b; });
+    for (var k = 0; k < count; k++) {
+      var n = order[k];
+      var angle = dist[n] > 0 ? Math.atan2(pos[2 * n + 1] - midY, pos[2 * n] - midX) : k * 2.399963;
+      var r = radius * Math.sqrt((k + 0.5) / count);
+      pos[2 * n] = midX + r * Math.cos(angle);
+      pos[2 * n + 1] = midY + r * Math.sin(angle);
     }
   }
 
@@ -758,7 +768,7 @@ function layoutWorkerMain() {
     var gap = 6;
     var cell = 1;
     for (var i = 0; i < count; i++) cell = Math.max(cell, w[i] + gap, h[i] + labelRoom + gap);
-    for (var pass = 0; pass < 80; pass++) {
+    for (var pass = 0; pass < 200; pass++) {
       var buckets = new Map();
       for (i = 0; i < count; i++) {
         var key = cellKey(Math.floor(pos[2 * i] / cell), Math.floor(pos[2 * i + 1] / cell));
@@ -783,6 +793,64 @@ function layoutWorkerMain() {
       }
       if (moved === 0) return;
     }
+    placeLeftovers(pos, w, h, labelRoom, gap, cell);
+  }
+
+  // Where pushing did not free every node, a node that still overlaps moves
+  // to the nearest free place on rings around it.
+  function placeLeftovers(pos, w, h, labelRoom, gap, cell) {
+    var count = w.length;
+    var buckets = new Map();
+    var keyOf = function (x, y) { return cellKey(Math.floor(x / cell), Math.floor(y / cell)); };
+    for (var i = 0; i < count; i++) {
+      var key = keyOf(pos[2 * i], pos[2 * i + 1]);
+      var bucket = buckets.get(key);
+      if (bucket) bucket.push(i); else buckets.set(key, [i]);
+    }
+    var clashes = function (i, x, y) {
+      var cx = Math.floor(x / cell);
+      var cy = Math.floor(y / cell);
+      for (var dx = -1; dx <= 1; dx++) {
+        for (var dy = -1; dy <= 1; dy++) {
+          var others = buckets.get(cellKey(cx + dx, cy + dy));
+          if (!others) continue;
+          for (var o = 0; o < others.length; o++) {
+            var j = others[o];
+            if (j === i) continue;
+            if (Math.abs(pos[2 * j] - x) < (w[i] + w[j]) / 2 + gap &&
+                Math.abs(pos[2 * j + 1] - y) < (h[i] + h[j]) / 2 + labelRoom + gap) return true;
+          }
+        }
+      }
+      return false;
+    };
+    var step = cell / 2;
+    for (i = 0; i < count; i++) {
+      var x = pos[2 * i];
+      var y = pos[2 * i + 1];
+      if (!clashes(i, x, y)) continue;
+      var from = buckets.get(keyOf(x, y));
+      from.splice(from.indexOf(i), 1);
+      var found = false;
+      for (var ring = 1; ring <= 400 && !found; ring++) {
+        for (var k = 0; k < 8 * ring && !found; k++) {
+          var side = Math.floor(k / (2 * ring));
+          var along = (k % (2 * ring)) - ring;
+          var ox = side === 0 ? along : side === 1 ? ring : side === 2 ? -along : -ring;
+          var oy = side === 0 ? -ring : side === 1 ? along : side === 2 ? ring : -along;
+          if (!clashes(i, x + ox * step, y + oy * step)) {
+            x += ox * step;
+            y += oy * step;
+            found = true;
+          }
+        }
+      }
+      pos[2 * i] = x;
+      pos[2 * i + 1] = y;
+      var to = keyOf(x, y);
+      var target = buckets.get(to);
+      if (target) target.push(i); else buckets.set(to, [i]);
+    }
   }
 
   function cellKey(cx, cy) {
@@ -797,12 +865,12 @@ function layoutWorkerMain() {
     if (overlapX <= 0 || overlapY <= 0) return false;
     if (overlapX < overlapY) {
       var sx = dx > 0 || (dx === 0 && (i + j) % 2 === 0) ? 1 : -1;
-      pos[2 * i] -= sx * overlapX / 2;
-      pos[2 * j] += sx * overlapX / 2;
+      pos[2 * i] -= sx * overlapX * 0.55;
+      pos[2 * j] += sx * overlapX * 0.55;
     } else {
       var sy = dy > 0 || (dy === 0 && (i + j) % 2 === 0) ? 1 : -1;
-      pos[2 * i + 1] -= sy * overlapY / 2;
-      pos[2 * j + 1] += sy * overlapY / 2;
+      pos[2 * i + 1] -= sy * overlapY * 0.55;
+      pos[2 * j + 1] += sy * overlapY * 0.55;
     }
     return true;
   }
