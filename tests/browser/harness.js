@@ -149,7 +149,7 @@ async function serve(root) {
   };
 }
 
-module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir };
+module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir, quarnViz };
 
 // A small deterministic random number generator (mulberry32), so that a
 // generated bundle is the same on every run.
