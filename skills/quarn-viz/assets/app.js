@@ -344,8 +344,12 @@ function fullStyle() {
   return graphStyles().concat(largeGraphStyles());
 }
 
+var restyledUnmounted = false;
+
 function styleGraph() {
-  if (cy) cy.style(fullStyle());
+  if (!cy) return;
+  if (!graphMounted()) restyledUnmounted = true;
+  cy.style(fullStyle());
 }
 
 // ---------------------------------------------------------------- layouts
@@ -458,7 +462,10 @@ LayoutJob.prototype.place = function (layout) {
     if (job.placing !== layout) return;
     job.placing = null;
     job.done = true;
-    mountGraph();
+    if (!graphMounted()) {
+      mountGraph();
+      if (job.options.fit) cy.fit(undefined, job.options.padding);
+    }
     job.emit("layoutstop");
   });
   layout.run();
@@ -469,7 +476,7 @@ LayoutJob.prototype.placeAt = function (order, positions) {
   order.forEach(function (id, i) { index.set(id, i); });
   this.place(cy.layout({
     name: "preset", animate: this.options.animate && graphMounted(), animationDuration: 400,
-    fit: this.options.fit, padding: this.options.padding,
+    fit: this.options.fit && graphMounted(), padding: this.options.padding,
     positions: function (node) {
       var i = index.get(node.id());
       return i === undefined ? node.position() : { x: positions[2 * i], y: positions[2 * i + 1] };
@@ -1847,7 +1854,9 @@ function mountGraph() {
   var note = byId("graph-status");
   if (note) note.remove();
   cy.mount(byId("graph"));
-  styleGraph();
+  // Mounting restores the style the graph was created with.
+  if (restyledUnmounted) styleGraph();
+  restyledUnmounted = false;
 }
 
 function showGraphStatus(text) {
