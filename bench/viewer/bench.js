@@ -143,9 +143,22 @@ async function waitSettled(page, since, limit) {
   }
 }
 
+// Measures one page; a page that crashes or stops answering keeps the
+// figures measured before, and the rest reads "failed".
 async function measure(context, url, target, withEr) {
+  const result = { errors: [] };
   const page = await context.newPage();
-  const errors = [];
+  try {
+    await measureInto(page, result, url, target, withEr);
+  } catch (err) {
+    result.failed = String(err.message || err).split("\n")[0];
+  }
+  await page.close().catch(() => {});
+  return result;
+}
+
+async function measureInto(page, result, url, target, withEr) {
+  const errors = result.errors;
   page.on("pageerror", (err) => errors.push(String(err)));
   await page.addInitScript(instrument, target);
   await page.goto(url, { timeout: 300000, waitUntil: "commit" });
@@ -155,19 +168,18 @@ async function measure(context, url, target, withEr) {
   await page.evaluate(() => { window.__bench.clicked = performance.now(); });
   await page.click(`#tree li[data-id="${target}"]`, { timeout: 300000 });
   await page.waitForFunction(() => window.__bench.reader !== undefined, null, { timeout: 300000, polling: 50 });
+  result.find = await page.evaluate(() => window.__bench.find);
+  result.reader = await page.evaluate(() => window.__bench.reader);
   await page.fill("#search", "", { timeout: 300000 });
   await page.focus("#search");
   await sampleKeys(page, SAMPLE_UNTIL_MS);
   const early = await page.evaluate(() => window.__bench.keys.slice());
+  result.keyMax = Math.max(0, ...early.filter((k) => k.at < SAMPLE_UNTIL_MS).map((k) => k.ms));
   const settled = await waitSettled(page, 0, SETTLE_LIMIT_MS);
-  const result = {
-    find: await page.evaluate(() => window.__bench.find),
-    reader: await page.evaluate(() => window.__bench.reader),
-    keyMax: Math.max(0, ...early.filter((k) => k.at < SAMPLE_UNTIL_MS).map((k) => k.ms)),
-    settled,
-    overlap: settled === null ? null : await page.evaluate(() => window.__bench.overlap()),
-  };
+  result.settled = settled;
+  result.overlap = settled === null ? null : await page.evaluate(() => window.__bench.overlap());
   if (withEr && settled !== null) {
+    result.er = "failed";
     await page.fill("#search", "");
     const before = await page.evaluate(() => ({ now: performance.now(), keys: window.__bench.keys.length }));
     await page.evaluate(() => { document.getElementById("er-mode").click(); });
@@ -180,12 +192,9 @@ async function measure(context, url, target, withEr) {
     result.er = erSettled === null ? null : erSettled - before.now;
     result.erKeyMax = Math.max(0, ...keys.map((k) => k.ms));
   }
-  result.errors = errors;
-  await page.close();
-  return result;
 }
 
-const fmt = (ms, unit = "s") => (ms === null || ms === undefined ? "> limit"
+const fmt = (ms, unit = "s") => (ms === "failed" ? "failed" : ms === undefined ? "-" : ms === null ? "> limit"
   : unit === "s" ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`);
 
 async function main() {
@@ -216,11 +225,12 @@ async function main() {
           console.log([
             String(size).padStart(8), viz.name.padEnd(10),
             fmt(r.find).padStart(10), fmt(r.reader).padStart(10), fmt(r.keyMax, "ms").padStart(10),
-            fmt(r.settled).padStart(10), (r.overlap === null ? "-" : `${(100 * r.overlap).toFixed(1)} %`).padStart(10),
-            (r.er === undefined ? "-" : fmt(r.er)).padStart(10), (r.erKeyMax === undefined ? "-" : fmt(r.erKeyMax, "ms")).padStart(10),
+            fmt(r.settled).padStart(10), (typeof r.overlap !== "number" ? "-" : `${(100 * r.overlap).toFixed(1)} %`).padStart(10),
+            fmt(r.er).padStart(10), fmt(r.erKeyMax, "ms").padStart(10),
             String(r.errors.length).padStart(10),
           ].join("  "));
           if (r.errors.length) console.log("  page errors: " + r.errors.slice(0, 3).join("; "));
+          if (r.failed) console.log("  the page failed: " + r.failed);
         } finally {
           await server.close();
           fs.rmSync(site, { recursive: true, force: true });
