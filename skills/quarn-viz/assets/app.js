@@ -368,6 +368,12 @@ var SPREAD_LAYOUTS = { fcose: true, cose: true, cola: true };
 // apart where they still overlap.
 var FCOSE_REFINED_NODES = 200;
 var DAGRE_FULL_NODES = 500;
+// Even fcose's draft needs minutes beyond this size; such a graph is laid
+// out by its containment tree: every directory's entries packed around it,
+// the directories packed around the root.
+var FCOSE_SPECTRAL_NODES = 20000;
+// Above this many nodes the graph is drawn when the user asks for it.
+var DRAW_ON_REQUEST_NODES = 20000;
 // Labels stay readable from this zoom on (9 px text, 8 px the smallest drawn).
 var READABLE_ZOOM = 1;
 
@@ -376,6 +382,7 @@ var READABLE_ZOOM = 1;
 function sizedOptions(name, count, onPage) {
   if (name === "fcose") {
     if (onPage) return count > LARGE_GRAPH_NODES ? { quality: "draft" } : {};
+    if (count > FCOSE_SPECTRAL_NODES) return { quality: "draft", treeOnly: true, byTree: true };
     return { quality: count > FCOSE_REFINED_NODES ? "draft" : "default", packComponents: true };
   }
   if (name === "cose") {
@@ -463,8 +470,8 @@ LayoutJob.prototype.place = function (layout) {
     job.placing = null;
     job.done = true;
     if (!graphMounted()) {
-      mountGraph();
-      if (job.options.fit) cy.fit(undefined, job.options.padding);
+      if (cy.nodes().length > DRAW_ON_REQUEST_NODES) offerDrawing(job.options.fit, job.options.padding);
+      else drawGraph(job.options.fit, job.options.padding);
     }
     job.emit("layoutstop");
   });
@@ -586,6 +593,13 @@ function cancelWorkerJob(job) {
   if (workerJob === job) stopWorker();
 }
 
+// The drawn size of a node from its degree (the style's mapping); asking
+// the graph for it would compute the style of every node at once.
+function degreeSize(degree) {
+  var d = Math.min(12, Math.max(1, Number(degree) || 1));
+  return 14 + (d - 1) * 30 / 11;
+}
+
 // What the worker needs: node sizes as drawn, start positions, and the
 // edges as pairs of node numbers.
 function workerPayload(job) {
@@ -602,8 +616,12 @@ function workerPayload(job) {
     var pos = node.position();
     order[i] = node.id();
     index.set(order[i], i);
-    w[i] = node.outerWidth();
-    h[i] = node.outerHeight();
+    if (node.data("kind") === "er-table") {
+      w[i] = node.outerWidth();
+      h[i] = node.outerHeight();
+    } else {
+      w[i] = h[i] = degreeSize(node.data("degree"));
+    }
     x[i] = pos.x;
     y[i] = pos.y;
   }
@@ -617,7 +635,7 @@ function workerPayload(job) {
   }
   var options = {};
   Object.keys(job.options).forEach(function (key) {
-    if (key !== "roots" && key !== "treeOnly") options[key] = job.options[key];
+    if (key !== "roots" && key !== "treeOnly" && key !== "byTree") options[key] = job.options[key];
   });
   var roots = job.options.roots;
   return {
@@ -626,7 +644,8 @@ function workerPayload(job) {
       ticket: job.ticket, options: options, count: count, w: w, h: h, x: x, y: y, source: source, target: target,
       root: roots && roots.nonempty() ? index.get(roots.id()) : -1,
       spread: SPREAD_LAYOUTS[job.options.name] === true,
-      evenOut: job.options.name === "fcose" && job.options.quality === "draft",
+      byTree: job.options.byTree === true,
+      evenOut: job.options.name === "fcose" && job.options.quality === "draft" && !job.options.byTree,
       labelRoom: job.options.name === "dagre" ? 0 : 12
     }
   };
@@ -701,7 +720,15 @@ function layoutWorkerMain() {
     self.postMessage({ ticket: ticket, error: String(err && err.message ? err.message : err) });
   }
 
+  function answer(job, positions) {
+    if (job.evenOut) evenOut(positions, job.w, job.h, job.labelRoom);
+    if (job.spread) spreadApart(positions, job.w, job.h, job.labelRoom);
+    running = null;
+    self.postMessage({ ticket: job.ticket, positions: positions }, [positions.buffer]);
+  }
+
   function layOut(job) {
+    if (job.byTree) return answer(job, treePositions(job));
     var elements = [];
     for (var i = 0; i < job.count; i++) {
       elements.push({ group: "nodes", data: { id: "n" + i, w: job.w[i], h: job.h[i] }, position: { x: job.x[i], y: job.y[i] } });
@@ -726,13 +753,75 @@ function layoutWorkerMain() {
         positions[2 * k] = p.x;
         positions[2 * k + 1] = p.y;
       }
-      if (job.evenOut) evenOut(positions, job.w, job.h, job.labelRoom);
-      if (job.spread) spreadApart(positions, job.w, job.h, job.labelRoom);
-      running = null;
-      self.postMessage({ ticket: job.ticket, positions: positions }, [positions.buffer]);
       graph.destroy();
+      answer(job, positions);
     });
     layout.run();
+  }
+
+  // Places a tree (the edges are its parent-child links) from the leaves up:
+  // the children of a node lie on a sunflower spiral around it, the larger
+  // subtrees nearer the middle, spaced by the largest child's extent. The
+  // nodes without a parent are the children of one virtual top node.
+  function treePositions(job) {
+    var count = job.count;
+    var top = count;
+    var parent = new Int32Array(count + 1).fill(-1);
+    var children = [];
+    for (var i = 0; i <= count; i++) children.push([]);
+    for (var j = 0; j < job.source.length; j++) {
+      var from = job.source[j];
+      var to = job.target[j];
+      if (parent[to] >= 0 || to === from) continue;
+      parent[to] = from;
+      children[from].push(to);
+    }
+    for (i = 0; i < count; i++) {
+      if (parent[i] < 0) {
+        parent[i] = top;
+        children[top].push(i);
+      }
+    }
+    var offsetX = new Float64Array(count + 1);
+    var offsetY = new Float64Array(count + 1);
+    var radius = new Float64Array(count + 1);
+    var golden = Math.PI * (3 - Math.sqrt(5));
+    // Parents before children (a walk without recursion); a cycle of
+    // parent links is never reached from the top and keeps its offsets 0.
+    var order = [top];
+    for (var q = 0; q < order.length; q++) {
+      for (var c = 0; c < children[order[q]].length; c++) order.push(children[order[q]][c]);
+    }
+    for (var o = order.length - 1; o >= 0; o--) {
+      var node = order[o];
+      var kids = children[node];
+      var own = node === top ? 0 : Math.max(job.w[node], job.h[node] + job.labelRoom) / 2;
+      if (kids.length === 0) {
+        radius[node] = own;
+        continue;
+      }
+      kids.sort(function (x, y) { return radius[y] - radius[x] || x - y; });
+      var spacing = 2 * radius[kids[0]] + 12;
+      var outer = own;
+      for (var k = 0; k < kids.length; k++) {
+        var r = spacing * 0.6 * Math.sqrt(k + 1.5);
+        offsetX[kids[k]] = r * Math.cos(k * golden);
+        offsetY[kids[k]] = r * Math.sin(k * golden);
+        outer = Math.max(outer, r + radius[kids[k]]);
+      }
+      radius[node] = outer;
+    }
+    var x = new Float64Array(count + 1);
+    var y = new Float64Array(count + 1);
+    var positions = new Float64Array(2 * count);
+    for (o = 1; o < order.length; o++) {
+      node = order[o];
+      x[node] = x[parent[node]] + offsetX[node];
+      y[node] = y[parent[node]] + offsetY[node];
+      positions[2 * node] = x[node];
+      positions[2 * node + 1] = y[node];
+    }
+    return positions;
   }
 
   // Spreads a dense draft evenly over a disc with room for every node and
@@ -1857,6 +1946,29 @@ function mountGraph() {
   // Mounting restores the style the graph was created with.
   if (restyledUnmounted) styleGraph();
   restyledUnmounted = false;
+}
+
+function drawGraph(fit, padding) {
+  mountGraph();
+  if (fit) cy.fit(undefined, padding);
+}
+
+// The first drawing of a graph this large keeps the page from answering
+// for a long while (every element is measured and drawn once), so the pane
+// asks first; the navigator and the reader never wait for it.
+function offerDrawing(fit, padding) {
+  var note = byId("graph-status");
+  if (!note) {
+    showGraphStatus("");
+    note = byId("graph-status");
+  }
+  note.replaceChildren(document.createTextNode("The graph of " + cy.nodes().length +
+    " nodes is laid out. Drawing it keeps the page busy for a while. "));
+  var button = element("button", "", "Draw the graph");
+  button.type = "button";
+  button.id = "draw-graph";
+  button.addEventListener("click", function () { drawGraph(fit, padding); });
+  note.appendChild(button);
 }
 
 function showGraphStatus(text) {
