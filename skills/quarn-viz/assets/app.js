@@ -368,10 +368,10 @@ var SPREAD_LAYOUTS = { fcose: true, cose: true, cola: true };
 // apart where they still overlap.
 var FCOSE_REFINED_NODES = 200;
 var DAGRE_FULL_NODES = 500;
-// Even fcose's draft needs minutes beyond this size; such a graph is laid
-// out by its containment tree: every directory's entries packed around it,
-// the directories packed around the root.
-var FCOSE_SPECTRAL_NODES = 20000;
+// fcose's draft needs tens of seconds beyond this size and minutes at 50,000
+// nodes; such a graph is laid out by its containment tree: every
+// directory's entries packed around it, the directories around the root.
+var FCOSE_SPECTRAL_NODES = 8000;
 // Above this many nodes the graph is drawn when the user asks for it.
 var DRAW_ON_REQUEST_NODES = 20000;
 // Labels stay readable from this zoom on (9 px text, 8 px the smallest drawn).
