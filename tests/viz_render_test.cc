@@ -334,6 +334,47 @@ TEST(VizRenderTest, FragmentFailuresLeaveThePage) {
                                    tmp.Sub("b/_quarn/t/c1000.html") + ": is a directory\n");
 }
 
+// Two pages in one folder share "_quarn/": the second lazy page must not
+// overwrite the first one's fragments, while the first renders again.
+TEST(VizRenderTest, FragmentFolderBelongsToOnePage) {
+  TempDir tmp;
+  const std::string bundle = GeneratedBundle(tmp, 3);
+  fs::create_directories(tmp.Sub("site"));
+  const std::vector<std::string> lazy = {"render", "-bundle", bundle, "-threshold", "1", "-out"};
+  auto render = [&](const std::string& out, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = lazy;
+    args.push_back(out);
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testing::Run("quarn-viz", args);
+  };
+  RunResult r = render(tmp.Sub("site/github.html"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(tmp.Sub("site/_quarn/.quarn-page")), "github.html\n");
+  const std::string fragment = ReadText(tmp.Sub("site/_quarn/t/c1000.html"));
+
+  r = render(tmp.Sub("site/stripe.html"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(StripStamp(r.err), "Refusing to write fragments into " + tmp.Sub("site/_quarn") +
+                                   ": it holds the fragments of " + tmp.Sub("site/github.html") + ", not of " +
+                                   tmp.Sub("site/stripe.html") + "; render the page into another folder\n");
+  EXPECT_FALSE(fs::exists(tmp.Sub("site/stripe.html")));
+  EXPECT_EQ(ReadText(tmp.Sub("site/_quarn/t/c1000.html")), fragment);
+
+  r = render(tmp.Sub("site/stripe.html"), {"-inline-all"});
+  EXPECT_EQ(r.status, 0) << r.err << " (a single-file page writes no fragments)";
+  r = render(tmp.Sub("site/github.html"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(tmp.Sub("site/_quarn/.quarn-page")), "github.html\n");
+
+  // A folder written before pages recorded their name is taken over.
+  fs::create_directories(tmp.Sub("old/_quarn/t"));
+  WriteText(tmp.Sub("old/_quarn/t/c1000.html"), "old");
+  r = render(tmp.Sub("old/index.html"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(tmp.Sub("old/_quarn/.quarn-page")), "index.html\n");
+}
+
 TEST(VizRenderTest, MissingBundleFlagPrintsHelp) {
   RunResult r = testing::Run("quarn-viz", {"render", "-out", "x.html"});
   EXPECT_EQ(r.status, 1);

@@ -46,6 +46,25 @@ void warnToStderr(const std::string& line) {
   std::cerr.flush();
 }
 
+// The file in a fragment folder that names the page owning the fragments.
+// Fragment paths all end in ".html", so it never collides with one.
+constexpr std::string_view kOwnerFile = ".quarn-page";
+
+// Pages rendered into one folder share its "_quarn/" folder. Fragments of
+// another page there would be overwritten, and that page would show this
+// page's bodies, so the render stops before it writes anything. A folder
+// without an owner record (written before pages recorded themselves) is
+// taken over.
+void checkFragmentOwner(const std::string& out) {
+  const std::string dir = JoinPath(DirName(out), "_quarn");
+  Result<std::string> owner = ReadFile(JoinPath(dir, std::string(kOwnerFile)));
+  if (!owner) return;
+  const std::string name(TrimSpace(*owner));
+  if (name.empty() || name == BaseName(out)) return;
+  Fatal("Refusing to write fragments into " + dir + ": it holds the fragments of " +
+        JoinPath(DirName(out), name) + ", not of " + out + "; render the page into another folder");
+}
+
 Model buildLinked(const std::string& path, const std::string& failure_prefix) {
   Result<Model> model = BuildModel(path, warnToStderr);
   if (!model) Fatal(failure_prefix + model.error().message);
@@ -88,12 +107,21 @@ int Render(const RenderOptions& options) {
   if (!page) Fatal("Failed to render: " + page.error().message);
 
   const std::string out = options.out.empty() ? JoinPath(options.bundle, "index.html") : options.out;
+  if (!page->fragments.empty()) checkFragmentOwner(out);
   if (Status s = writeInPlace(out, page->html); !s) {
     Fatal("Failed to write " + out + ": " + s.error().message);
   }
   page->html.clear();
 
   const std::string out_dir = DirName(out);
+  if (!page->fragments.empty()) {
+    const std::string dir = JoinPath(out_dir, "_quarn");
+    if (Status s = MakeDirs(dir); !s) Fatal("Failed to create fragment dir: " + s.error().message);
+    const std::string owner = JoinPath(dir, std::string(kOwnerFile));
+    if (Status s = writeInPlace(owner, BaseName(out) + "\n"); !s) {
+      Fatal("Failed to write " + owner + ": " + s.error().message);
+    }
+  }
   for (const auto& [rel, body] : page->fragments) {
     const std::string path = JoinPath(out_dir, rel);
     if (Status s = MakeDirs(DirName(path)); !s) {

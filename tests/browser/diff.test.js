@@ -54,6 +54,23 @@ describe("diff and federated pages", SUITE, () => {
     await page.close();
   });
 
+  it("federated reader links stay inside the linking concept's bundle", TIMEOUT, async () => {
+    const pageFile = render("shop", ["-bundles", path.join(FIXTURES, "crm")]);
+    const page = await openViewer(context, fileUrl(pageFile, "#n=shop%3Aguides%2Fcustomer_orders"));
+    const selectedAfter = async (address) => {
+      await page.click(`#reader a[href="${address}"]`);
+      return page.evaluate(() => [selectedId, document.querySelector("#reader h1").textContent]);
+    };
+    assert.deepEqual(await selectedAfter("/tables/orders.md"), ["shop:tables/orders", "Orders"], "root-absolute link");
+    assert.deepEqual(await selectedAfter("../shared/ids.md"), ["shop:shared/ids", "Identifier rules"], "link climbing to the root");
+    await page.evaluate(() => select("crm:leads"));
+    assert.deepEqual(await selectedAfter("people/contacts.md"), ["crm:people/contacts", "Contacts"], "relative link in the other bundle");
+    const resolved = await page.evaluate(() => [resolveHref("crm:leads", "/tables/orders.md"), resolveHref("shop:b/c", "../../x.md")]);
+    assert.deepEqual(resolved, ["crm:tables/orders", "shop:x"]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   it("federates bundles: cluster roots expand together, tracing across bundles finds no path", TIMEOUT, async () => {
     const pageFile = render("shop", ["-bundles", path.join(FIXTURES, "crm")]);
     const page = await openViewer(context, fileUrl(pageFile));

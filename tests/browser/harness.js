@@ -149,4 +149,60 @@ async function serve(root) {
   };
 }
 
-module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir };
+module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir, quarnViz };
+
+// A small deterministic random number generator (mulberry32), so that a
+// generated bundle is the same on every run.
+function randomSource(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Writes a bundle of `count` table concepts in folders of 50. Each table
+// references two tables and sees also one, picked at random anywhere in the
+// bundle, the way a real catalogue links across its folders.
+function writeRandomBundle(dir, count, seed = 7) {
+  const random = randomSource(seed);
+  const folderOf = (i) => `area${String(Math.floor(i / 50)).padStart(3, "0")}`;
+  const nameOf = (i) => `table${String(i).padStart(5, "0")}`;
+  const pick = () => Math.floor(random() * count);
+  for (let i = 0; i < count; i++) {
+    const refs = [pick(), pick()];
+    const see = pick();
+    const links = refs.map((r, k) => `- references [${nameOf(r)}](../${folderOf(r)}/${nameOf(r)}.md) FK on ref${k}_id`);
+    const text = `---
+type: ${["CSV File", "Collection", "Schema"][i % 3]}
+title: Table ${i}
+description: Rows of table number ${i}, kept for the benchmark.
+tags:
+    - t${i % 7}
+---
+# Columns
+
+| Name | Type | Primary Key | Nullable |
+|---|---|---|---|
+| id | integer | yes | no |
+| ref0_id | integer | no | yes |
+| ref1_id | integer | no | yes |
+
+## Relationships
+
+${links.join("\n")}
+
+## See also
+
+- [${nameOf(see)}](../${folderOf(see)}/${nameOf(see)}.md)
+`;
+    fs.mkdirSync(path.join(dir, folderOf(i)), { recursive: true });
+    fs.writeFileSync(path.join(dir, folderOf(i), nameOf(i) + ".md"), text);
+  }
+  return dir;
+}
+
+module.exports.writeRandomBundle = writeRandomBundle;

@@ -6,7 +6,8 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { render, launch, openViewer, fileUrl, serve } = require("./harness");
+const { execFileSync } = require("node:child_process");
+const { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir, quarnViz } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
@@ -102,6 +103,31 @@ describe("lazy fragments", SUITE, () => {
     await page.click('#tree li[data-id="b"]');
     await page.click('#tree li[data-id="notes"]');
     await page.waitForFunction(() => document.querySelector("#reader p:last-child")?.textContent === "Plain text.");
+  });
+
+  it("a second page in the same folder does not take over the first page's fragments", TIMEOUT, async () => {
+    const site = tempDir("quarn-two-pages-");
+    const renderTo = (bundle, out) => execFileSync(quarnViz(),
+      ["render", "-bundle", path.join(FIXTURES, bundle), "-out", path.join(site, out), "-offline", "-threshold", "1"],
+      { stdio: ["ignore", "pipe", "pipe"] });
+    renderTo("shop", "shop.html");
+    assert.throws(() => renderTo("crm", "crm.html"), (err) => {
+      const text = String(err.stderr);
+      assert.equal(err.status, 1);
+      assert.ok(text.includes(path.join(site, "shop.html")) && text.includes(path.join(site, "crm.html")), text);
+      return true;
+    });
+    assert.equal(fs.existsSync(path.join(site, "crm.html")), false);
+    renderTo("shop", "shop.html");
+    const own = await serve(site);
+    try {
+      const page = await open(own.base + "/shop.html#n=tables%2Forders");
+      await page.waitForSelector("#reader .pf");
+      assert.deepEqual(await page.$$eval("#reader h1, #reader h2", (hs) => hs.map((h) => h.textContent)),
+        ["Orders", "Columns", "Data Profile", "Relationships"]);
+    } finally {
+      await own.close();
+    }
   });
 
   it("opened from file:// shows the offline message under the header", TIMEOUT, async () => {

@@ -241,6 +241,28 @@ describe("navigator, reader and permalink", SUITE, () => {
     await offline.close();
   });
 
+  it("without the graph library the graph pane says so and suggests -offline", TIMEOUT, async () => {
+    const cdnPage = render("shop", ["-threshold", "1"], { offline: false });
+    const offline = await context.newPage();
+    await offline.route(/^https?:/, (route) => route.abort());
+    const errors = [];
+    offline.on("pageerror", (err) => errors.push(String(err)));
+    await offline.goto(fileUrl(cdnPage, "#n=tables%2Forders"));
+    await offline.waitForSelector("#graph .graph-unavailable");
+    const pane = await offline.textContent("#graph");
+    assert.match(pane, /graph library did not load/);
+    assert.match(pane, /-offline/);
+    assert.equal(await offline.$$eval("#legend", (ls) => ls.length), 0, "no legend without a graph");
+    assert.equal(await offline.textContent("#reader h1"), "Orders");
+    await offline.selectOption("#layout", "grid");
+    await offline.check("#er-mode");
+    await offline.click('#tree li[data-id="notes"]');
+    assert.equal(await offline.textContent("#reader h1"), "notes");
+    assert.equal(await offline.evaluate(() => location.hash), "#n=notes&l=grid");
+    assert.deepEqual(errors, []);
+    await offline.close();
+  });
+
   it("restores bare ids, ignores undecodable fragments and follows fragment changes", TIMEOUT, async () => {
     await fresh("#tables%2Forders");
     assert.equal(await page.textContent("#reader h1"), "Orders");
