@@ -34,10 +34,19 @@ bool EscapesBundle(std::string_view concept_path) {
   return clean == ".." || clean.starts_with("../");
 }
 
-Status WriteNewDoc(const std::string& path, const ConceptDoc& doc) {
+// A document in a directory the run made, written through the run's open
+// handle of that directory.
+Status WriteNewDoc(EmissionRun& run, const std::string& dir, const std::string& path,
+                   const ConceptDoc& doc) {
   Result<std::string> text = RenderConceptDoc(doc);
   if (!text) return std::unexpected(text.error());
-  return WriteNewFileAtomic(path, *text);
+  if (run.open_dir != dir || !run.open_dir_handle.valid()) {
+    run.open_dir_handle = DirHandle();
+    run.open_dir = dir;
+    // Without a handle the file is written by its path.
+    if (Result<DirHandle> h = DirHandle::Open(dir)) run.open_dir_handle = std::move(*h);
+  }
+  return WriteNewFileAtomicIn(run.open_dir_handle, BaseName(path), path, *text);
 }
 
 }  // namespace
@@ -102,7 +111,7 @@ Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_) {
   MergeResult merged = MergeConcept(existing, concept_.doc);
   if (!merged.changed) return result;
   Status written = may_exist ? WriteConceptDoc(result.target, merged.doc)
-                              : WriteNewDoc(result.target, merged.doc);
+                              : WriteNewDoc(run, known->first, result.target, merged.doc);
   if (Status s = std::move(written); !s) {
     return Fail("Failed to write concept doc for " + concept_.message_key + ": " +
                 s.error().message);
