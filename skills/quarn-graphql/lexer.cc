@@ -342,9 +342,6 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
   const size_t start = pos_;
   const Loc start_loc = token->loc;
   pos_ += 3;
-  const size_t content = pos_;
-  size_t content_end = 0;
-  bool escaped_quotes = false;
   while (true) {
     if (pos_ >= src_.size()) {
       return Fail(error, start_loc, "unterminated block string: the closing \"\"\" is missing");
@@ -358,12 +355,10 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
       continue;
     }
     if (c == '"' && src_.substr(pos_, 3) == "\"\"\"") {
-      content_end = pos_;
       pos_ += 3;
       break;
     }
     if (c == '\\' && src_.substr(pos_, 4) == "\\\"\"\"") {
-      escaped_quotes = true;
       pos_ += 4;
       continue;
     }
@@ -388,24 +383,26 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
   }
   token->kind = Tok::kBlockString;
   token->raw = src_.substr(start, pos_ - start);
-  const std::string_view raw = src_.substr(content, content_end - content);
-  if (!escaped_quotes) {
-    token->value = BlockStringValue(raw);
-    return true;
-  }
-  // The scan above took each \""" as one unit, left to right, as this does.
+  if (decode_block_strings_) token->value = BlockStringTokenValue(token->raw);
+  return true;
+}
+
+std::string BlockStringTokenValue(std::string_view raw_token) {
+  const std::string_view raw = raw_token.substr(3, raw_token.size() - 6);
+  constexpr std::string_view kEscapedQuotes = "\\\"\"\"";
+  if (raw.find(kEscapedQuotes) == std::string_view::npos) return BlockStringValue(raw);
+  // The lexer took each \""" as one unit, left to right, as this does.
   std::string unescaped;
   unescaped.reserve(raw.size());
   for (size_t i = 0; i < raw.size();) {
-    if (raw.substr(i, 4) == "\\\"\"\"") {
+    if (raw.substr(i, 4) == kEscapedQuotes) {
       unescaped += "\"\"\"";
       i += 4;
     } else {
       unescaped += raw[i++];
     }
   }
-  token->value = BlockStringValue(unescaped);
-  return true;
+  return BlockStringValue(unescaped);
 }
 
 namespace {
