@@ -144,6 +144,10 @@ constexpr std::array<bool, 256> kMayReadAsNonText = [] {
 // "<<" is the merge key of YAML 1.1 readers.
 bool ReadsAsNonText(std::string_view s) {
   if (!kMayReadAsNonText[static_cast<unsigned char>(s.front())]) return false;
+  // Of the texts that begin with a letter, only words of five letters at
+  // most (null, false, off, ...) read as something else.
+  const char c = s.front();
+  if (s.size() > 5 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
   return PlainScalarTag(s) != "!!str" || IsYamlBase60(s) || IsOldBool(s) || s == "<<";
 }
 
