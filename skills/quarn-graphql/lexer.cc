@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "quarn/utf8.h"
 
@@ -17,6 +18,27 @@ bool IsPlainBlockChar(char c) {
   return static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\\' && c != '\n' && c != '\r';
 }
 bool IsNameContinue(char c) { return IsNameStart(c) || IsDigit(c); }
+
+// The end of the run of plain block string characters from pos, eight
+// bytes at a time while no byte of a word is special: a word has a byte b
+// exactly when (w ^ b * kOnes) has a zero byte, which the classic
+// (x - kOnes) & ~x & kHigh detects.
+size_t PlainBlockRunEnd(std::string_view s, size_t pos) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto has_byte = [](uint64_t w, unsigned char b) {
+    const uint64_t x = w ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHigh;
+  };
+  while (pos + 8 <= s.size()) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + pos, 8);
+    if ((w & kHigh) | has_byte(w, '"') | has_byte(w, '\\') | has_byte(w, '\n') | has_byte(w, '\r')) break;
+    pos += 8;
+  }
+  while (pos < s.size() && IsPlainBlockChar(s[pos])) ++pos;
+  return pos;
+}
 
 std::string CharName(char32_t r) {
   char buf[32];
@@ -350,8 +372,7 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
     if (IsPlainBlockChar(c)) {
       // Runs of ASCII other than quotes, backslashes and line ends need
       // no decoding.
-      ++pos_;
-      while (pos_ < src_.size() && IsPlainBlockChar(src_[pos_])) ++pos_;
+      pos_ = PlainBlockRunEnd(src_, pos_ + 1);
       continue;
     }
     if (c == '"' && src_.substr(pos_, 3) == "\"\"\"") {
