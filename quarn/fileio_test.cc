@@ -16,6 +16,9 @@ namespace {
 TEST(PathTest, CleanJoinRel) {
   const struct { const char* in; const char* want; } clean[] = {
       {"", "."}, {"a//b/./c/", "a/b/c"}, {"/../a", "/a"}, {"../a/../..", "../.."}, {"./", "."},
+      // Paths that are clean already come back as they are.
+      {"/", "/"}, {"a/b", "a/b"}, {"/a/b", "/a/b"}, {"a/.b/..c/...", "a/.b/..c/..."},
+      {".", "."}, {"..", ".."}, {"a/..", "."}, {"a/", "a"}, {"//a", "/a"},
   };
   for (const auto& c : clean) EXPECT_EQ(CleanPath(c.in), c.want) << c.in;
   EXPECT_EQ(JoinPath("out/", "../tables/x.md"), "tables/x.md");
