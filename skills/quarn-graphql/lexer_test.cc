@@ -79,13 +79,15 @@ TEST(Lexer, BlockStringSpecialsAtEveryOffset) {
   for (size_t at = 0; at < 20; ++at) {
     for (const auto& [raw, value] : specials) {
       const std::string run = std::string(at, 'a') + raw + std::string(20 - at, 'b');
-      const std::vector<Token> tokens = Lex("\"\"\"" + run + "\"\"\" X");
+      const std::string src = "\"\"\"" + run + "\"\"\" X";  // the tokens point into it
+      const std::vector<Token> tokens = Lex(src);
       ASSERT_EQ(tokens.size(), 2u) << run;
       EXPECT_EQ(tokens[0].value, std::string(at, 'a') + value + std::string(20 - at, 'b'));
       EXPECT_EQ(tokens[1].raw, "X");
     }
     const std::string lines = std::string(at, 'a') + "\n" + std::string(20 - at, 'b');
-    const std::vector<Token> tokens = Lex("\"\"\"" + lines + "\"\"\" X");
+    const std::string src = "\"\"\"" + lines + "\"\"\" X";
+    const std::vector<Token> tokens = Lex(src);
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[1].loc.line, 2);
     EXPECT_EQ(tokens[1].loc.col, static_cast<int>(20 - at) + 5);
