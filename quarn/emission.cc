@@ -34,10 +34,30 @@ bool EscapesBundle(std::string_view concept_path) {
   return clean == ".." || clean.starts_with("../");
 }
 
-Status WriteNewDoc(const std::string& path, const ConceptDoc& doc) {
-  Result<std::string> text = RenderConceptDoc(doc);
-  if (!text) return std::unexpected(text.error());
-  return WriteNewFileAtomic(path, *text);
+// A fresh document in a directory the run made, where no document can be
+// found: the merge would give the fresh document with its structural hash,
+// which is written here without copying the body first. The write goes
+// through the run's open handle of the directory.
+Status WriteNewDoc(EmissionRun& run, const std::string& dir, const std::string& path,
+                   const ConceptDoc& fresh) {
+  Frontmatter header = fresh.frontmatter;
+  header.content_hash = ConceptStructuralHash(fresh);
+  Result<std::string> yaml = EncodeFrontmatter(header);
+  if (!yaml) return std::unexpected(yaml.error());
+  constexpr std::string_view kBoundary = "---\n";
+  std::string text;
+  text.reserve(2 * kBoundary.size() + yaml->size() + fresh.body.size());
+  text += kBoundary;
+  text += *yaml;
+  text += kBoundary;
+  text += fresh.body;
+  if (run.open_dir != dir || !run.open_dir_handle.valid()) {
+    run.open_dir_handle = DirHandle();
+    run.open_dir = dir;
+    // Without a handle the file is written by its path.
+    if (Result<DirHandle> h = DirHandle::Open(dir)) run.open_dir_handle = std::move(*h);
+  }
+  return WriteNewFileAtomicIn(run.open_dir_handle, BaseName(path), path, text);
 }
 
 }  // namespace
@@ -96,13 +116,15 @@ Result<EmitResult> EmitConcept(EmissionRun& run, const FreshConcept& concept_) {
   }
   const bool may_exist = !known->second || run.written_in_new_dirs.contains(result.target);
   std::optional<ConceptDoc> existing;
+  Status written;
   if (may_exist) {
     if (Result<ConceptDoc> read = ReadConceptDoc(result.target)) existing = std::move(*read);
+    MergeResult merged = MergeConcept(existing, concept_.doc);
+    if (!merged.changed) return result;
+    written = WriteConceptDoc(result.target, merged.doc);
+  } else {
+    written = WriteNewDoc(run, known->first, result.target, concept_.doc);
   }
-  MergeResult merged = MergeConcept(existing, concept_.doc);
-  if (!merged.changed) return result;
-  Status written = may_exist ? WriteConceptDoc(result.target, merged.doc)
-                              : WriteNewDoc(result.target, merged.doc);
   if (Status s = std::move(written); !s) {
     return Fail("Failed to write concept doc for " + concept_.message_key + ": " +
                 s.error().message);

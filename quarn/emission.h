@@ -12,6 +12,7 @@
 
 #include "quarn/change_log.h"
 #include "quarn/concept_doc.h"
+#include "quarn/fileio.h"
 #include "quarn/status.h"
 
 namespace quarn {
@@ -51,6 +52,10 @@ struct EmissionRun {
   RunLog log;
   std::unordered_map<std::string, bool> dirs;  // directory -> made by this run
   std::unordered_set<std::string> written_in_new_dirs;
+  // The directory made by this run that the last new file went into, kept
+  // open: concepts come grouped by directory.
+  std::string open_dir;
+  DirHandle open_dir_handle;
 };
 
 EmissionRun NewEmissionRun(std::string out_dir, RunClock clock);

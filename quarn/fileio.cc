@@ -113,17 +113,23 @@ constexpr size_t kMaxTempStem = 200;
 
 // A new file written as an unnamed one in its directory and then linked
 // under its name, so that it appears whole or not at all without the
-// second name and the rename of a temporary file. Nothing when the file
-// system or the system cannot do this (or the name was taken meanwhile):
-// the caller then goes the usual way.
-std::optional<Status> WriteNewUnnamed(const std::string& dir, const std::string& target,
+// second name and the rename of a temporary file. The directory is dir
+// relative to dir_fd and the name target relative to it (dir_fd may be
+// AT_FDCWD). Nothing when the file system or the system cannot do this (or
+// the name was taken meanwhile): the caller then goes the usual way.
+std::optional<Status> WriteNewUnnamed(int dir_fd, const char* dir, const char* target,
                                       const std::string& path,
                                       std::span<const std::string_view> pieces) {
   // Set once the system turns out not to offer unnamed files or the /proc
   // name that links them, so that each write does not find out again.
   static std::atomic<bool> unsupported{false};
+  // Whether linkat takes the unnamed file's descriptor itself, which
+  // systems before Linux 6.10 allow only to privileged processes; the /proc
+  // name of the descriptor works everywhere but costs a path look-up.
+  enum : int { kUnknown, kYes, kNo };
+  static std::atomic<int> empty_path{kUnknown};
   if (unsupported.load(std::memory_order_relaxed)) return std::nullopt;
-  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  const int fd = ::openat(dir_fd, dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unsupported = true;
     return std::nullopt;
@@ -132,10 +138,27 @@ std::optional<Status> WriteNewUnnamed(const std::string& dir, const std::string&
     ::close(fd);
     return s;
   }
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) unsupported = true;
+  bool linked = false;
+  bool retry = true;
+  if (empty_path.load(std::memory_order_relaxed) != kNo) {
+    linked = ::linkat(fd, "", dir_fd, target, AT_EMPTY_PATH) == 0;
+    // Refused for want of privilege (ENOENT, or EINVAL where the flag is
+    // unknown); any other failure would recur through /proc.
+    retry = !linked && (errno == ENOENT || errno == EPERM || errno == EINVAL);
+  }
+  if (!linked && retry) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    linked = ::linkat(AT_FDCWD, proc, dir_fd, target, AT_SYMLINK_FOLLOW) == 0;
+    if (linked) {
+      empty_path = kNo;
+    } else if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+      unsupported = true;
+    }
+  } else if (linked && empty_path.load(std::memory_order_relaxed) == kUnknown) {
+    empty_path = kYes;
+  }
+  if (!linked) {
     ::close(fd);
     return std::nullopt;
   }
@@ -171,7 +194,10 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
 
   const std::string dir = DirName(target);
   if (!existed) {
-    if (std::optional<Status> linked = WriteNewUnnamed(dir, target, path, pieces)) return *linked;
+    if (std::optional<Status> linked =
+            WriteNewUnnamed(AT_FDCWD, dir.c_str(), target.c_str(), path, pieces)) {
+      return *linked;
+    }
   }
 
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -214,8 +240,38 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
 
 Status WriteNewFileAtomic(const std::string& path, std::string_view data) {
   const std::span<const std::string_view> pieces(&data, 1);
-  if (std::optional<Status> linked = WriteNewUnnamed(DirName(path), path, path, pieces)) {
+  if (std::optional<Status> linked =
+          WriteNewUnnamed(AT_FDCWD, DirName(path).c_str(), path.c_str(), path, pieces)) {
     return *linked;
+  }
+  return WriteFileAtomic(path, pieces);
+}
+
+DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DirHandle::~DirHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<DirHandle> DirHandle::Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(SysError("open", path, errno));
+  return DirHandle(fd);
+}
+
+Status WriteNewFileAtomicIn(const DirHandle& dir, const std::string& name,
+                            const std::string& path, std::string_view data) {
+  const std::span<const std::string_view> pieces(&data, 1);
+  if (dir.valid() && name.find('/') == std::string::npos) {
+    if (std::optional<Status> linked = WriteNewUnnamed(dir.fd(), ".", name.c_str(), path, pieces)) {
+      return *linked;
+    }
   }
   return WriteFileAtomic(path, pieces);
 }
@@ -252,7 +308,29 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Whether CleanPath would give the path back unchanged: no empty, "." or
+// ".." segment and no trailing "/" (the root aside).
+bool IsCleanPath(std::string_view path) {
+  if (path.empty()) return false;
+  if (path == "/") return true;
+  if (path.back() == '/') return false;
+  size_t i = path[0] == '/' ? 1 : 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    const std::string_view part = path.substr(i, j - i);
+    if (part.empty() || part == "." || part == "..") return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string CleanPath(std::string_view path) {
+  if (IsCleanPath(path)) return std::string(path);
   if (path.empty()) return ".";
   const bool rooted = path[0] == '/';
   std::vector<std::string_view> parts;

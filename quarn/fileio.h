@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "quarn/status.h"
 
@@ -38,6 +39,31 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
 // directory just made): skips looking for it, and takes the usual way
 // when it does exist after all.
 Status WriteNewFileAtomic(const std::string& path, std::string_view data);
+
+// An open directory, for writing many new files into it by name without
+// the system looking up the directory's path again for each one.
+class DirHandle {
+ public:
+  DirHandle() = default;
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
+  DirHandle(DirHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  DirHandle& operator=(DirHandle&& other) noexcept;
+  ~DirHandle();
+
+  static Result<DirHandle> Open(const std::string& path);
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  explicit DirHandle(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// WriteNewFileAtomic for the file called name in dir, which path names (in
+// error texts, and for the usual way when the file exists after all).
+Status WriteNewFileAtomicIn(const DirHandle& dir, const std::string& name,
+                            const std::string& path, std::string_view data);
 
 // Removes a file; a missing file is an error with ENOENT.
 Status RemoveFile(const std::string& path);

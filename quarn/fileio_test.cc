@@ -18,6 +18,9 @@ namespace {
 TEST(PathTest, CleanJoinRel) {
   const struct { const char* in; const char* want; } clean[] = {
       {"", "."}, {"a//b/./c/", "a/b/c"}, {"/../a", "/a"}, {"../a/../..", "../.."}, {"./", "."},
+      // Paths that are clean already come back as they are.
+      {"/", "/"}, {"a/b", "a/b"}, {"/a/b", "/a/b"}, {"a/.b/..c/...", "a/.b/..c/..."},
+      {".", "."}, {"..", ".."}, {"a/..", "."}, {"a/", "a"}, {"//a", "/a"},
   };
   for (const auto& c : clean) EXPECT_EQ(CleanPath(c.in), c.want) << c.in;
   EXPECT_EQ(JoinPath("out/", "../tables/x.md"), "tables/x.md");
@@ -106,6 +109,27 @@ TEST(WriteFileAtomicTest, NewFilesPiecesAndLongNames) {
   ASSERT_EQ(lstat((dir + "/link.md").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_FALSE(WriteNewFileAtomic(dir + "/missing/f.md", "x").has_value());
+
+  // Through an open handle of the directory: a new file appears whole with
+  // 0644; one that exists after all is replaced the usual way, its mode
+  // kept; without a valid handle the path is used.
+  {
+    Result<DirHandle> handle = DirHandle::Open(dir);
+    ASSERT_TRUE(handle.has_value());
+    ASSERT_TRUE(WriteNewFileAtomicIn(*handle, "in.md", dir + "/in.md", "in").has_value());
+    EXPECT_EQ(*ReadFile(dir + "/in.md"), "in");
+    ASSERT_EQ(stat((dir + "/in.md").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(chmod((dir + "/in.md").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteNewFileAtomicIn(*handle, "in.md", dir + "/in.md", "again").has_value());
+    EXPECT_EQ(*ReadFile(dir + "/in.md"), "again");
+    ASSERT_EQ(stat((dir + "/in.md").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_TRUE(WriteNewFileAtomicIn(DirHandle(), "in.md", dir + "/in.md", "by path").has_value());
+    EXPECT_EQ(*ReadFile(dir + "/in.md"), "by path");
+    EXPECT_FALSE(DirHandle::Open(dir + "/missing").has_value());
+    ASSERT_EQ(unlink((dir + "/in.md").c_str()), 0);
+  }
 
   // Pieces are written one after the other.
   const std::string_view pieces[] = {"a", "", "bc", "\n"};

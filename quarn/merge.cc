@@ -134,7 +134,25 @@ std::vector<std::string> unionTags(const std::vector<std::string>& fresh,
 
 }  // namespace
 
+namespace {
+
+// Whether normalizeForHash would give the body back unchanged: no CR, no
+// blank before a line break, and exactly one line break at the end. Bodies
+// that producers generate are, so they are hashed without a copy.
+bool IsNormalizedForHash(std::string_view body) {
+  if (body.empty() || body.back() != '\n') return false;
+  if (body.size() >= 2 && body[body.size() - 2] == '\n') return false;
+  if (body.find('\r') != std::string_view::npos) return false;
+  for (size_t nl = body.find('\n'); nl != std::string_view::npos; nl = body.find('\n', nl + 1)) {
+    if (nl > 0 && (body[nl - 1] == ' ' || body[nl - 1] == '\t')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string BodyStructuralHash(std::string_view body) {
+  if (IsNormalizedForHash(body)) return Sha256Hex(body);
   return Sha256Hex(normalizeForHash(body));
 }
 

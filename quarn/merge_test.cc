@@ -13,9 +13,13 @@ constexpr char kHashOfASpaceB[] =
 TEST(StructuralHashTest, NormalisesLineEndingsAndTrailingBlanks) {
   const struct { const char* body; const char* want; } cases[] = {
       {"", kHashOfLf},
+      {"\n", kHashOfLf},
+      {" \n", kHashOfLf},
       {"\n\n\n", kHashOfLf},
       {" \t\r\n", kHashOfLf},
       {"a\nb\n", kHashOfAB},
+      {"a\nb\t\n", kHashOfAB},
+      {"a \nb\n", kHashOfAB},
       {"a\nb", kHashOfAB},
       {"a\r\nb  \r\n\r\n", kHashOfAB},
       {"a\rb\t \r", kHashOfAB},

@@ -1,6 +1,7 @@
 #include "quarn/yaml_emitter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "quarn/utf8.h"
 #include "quarn/yaml.h"
@@ -74,6 +75,40 @@ bool NeedsEscape(char32_t r) {
   return false;
 }
 
+// What one pass over the bytes of a text tells the style choice.
+struct TextScan {
+  bool ascii = true;      // no byte from 0x80 up
+  bool line_break = false;
+  bool tab = false;
+  bool control = false;   // an ASCII character that must be escaped
+};
+
+// Byte classes for the scan: 1 line feed, 2 tab, 3 other ASCII control
+// characters (and DEL), 4 the bytes from 0x80 up, 0 the rest.
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 3;
+  t['\n'] = 1;
+  t['\t'] = 2;
+  t[0x7F] = 3;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 4;
+  return t;
+}();
+
+TextScan ScanText(std::string_view s) {
+  TextScan scan;
+  for (char c : s) {
+    switch (kByteClass[static_cast<unsigned char>(c)]) {
+      case 0: break;
+      case 1: scan.line_break = true; break;
+      case 2: scan.tab = true; break;
+      case 3: scan.control = true; break;
+      default: scan.ascii = false; break;
+    }
+  }
+  return scan;
+}
+
 bool HasUnescapable(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     DecodedRune d = DecodeRune(s, i);
@@ -96,8 +131,23 @@ bool PlainImpossible(std::string_view s) {
   return s.back() == ':';
 }
 
+// The first characters of the texts a reader could take for something
+// else: nulls (~, null), booleans old and new (true, false, y, n, on,
+// off), numbers, special floats and base-60 numbers (digits, signs, "."),
+// and the merge key "<<".
+constexpr std::array<bool, 256> kMayReadAsNonText = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("~nNtTfFyYoO.+-<0123456789")) t[c] = true;
+  return t;
+}();
+
 // "<<" is the merge key of YAML 1.1 readers.
 bool ReadsAsNonText(std::string_view s) {
+  if (!kMayReadAsNonText[static_cast<unsigned char>(s.front())]) return false;
+  // Of the texts that begin with a letter, only words of five letters at
+  // most (null, false, off, ...) read as something else.
+  const char c = s.front();
+  if (s.size() > 5 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
   return PlainScalarTag(s) != "!!str" || IsYamlBase60(s) || IsOldBool(s) || s == "<<";
 }
 
@@ -118,15 +168,15 @@ enum class Style { kPlain, kSingle, kDouble, kLiteral };
 
 // at_line_end says whether the scalar ends its line (a value, an item, an
 // explicit key) or is followed by more text (an implicit key).
-Style ChooseStyle(std::string_view s, bool at_line_end) {
-  bool multiline = s.find('\n') != std::string_view::npos;
-  if (HasUnescapable(s)) return Style::kDouble;
+Style ChooseStyle(std::string_view s, const TextScan& scan, bool at_line_end) {
+  const bool multiline = scan.line_break;
+  if (scan.control || (!scan.ascii && HasUnescapable(s))) return Style::kDouble;
   if (multiline) {
     if (s.back() == ' ' || s.find(" \n") != std::string_view::npos) return Style::kDouble;
     if (AnyLineEndsInBoundary(s)) return Style::kDouble;
     return Style::kLiteral;
   }
-  if (s.find('\t') != std::string_view::npos) return Style::kDouble;
+  if (scan.tab) return Style::kDouble;
   if (ReadsAsNonText(s)) return Style::kDouble;
   if (PlainImpossible(s)) return Style::kSingle;
   if (at_line_end && s.ends_with(kBoundary)) return Style::kSingle;
@@ -140,9 +190,21 @@ void AppendHex(std::string& out, char prefix, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
+// ASCII that stands in double quotes as it is.
+bool IsPlainQuotedByte(char c) {
+  return kByteClass[static_cast<unsigned char>(c)] == 0 && c != '"' && c != '\\';
+}
+
 void AppendDoubleQuoted(std::string& out, std::string_view s) {
   out += '"';
   for (size_t i = 0; i < s.size();) {
+    if (IsPlainQuotedByte(s[i])) {
+      size_t end = i + 1;
+      while (end < s.size() && IsPlainQuotedByte(s[end])) ++end;
+      out.append(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
     DecodedRune d = DecodeRune(s, i);
     char32_t r = d.rune;
     switch (r) {
@@ -247,7 +309,8 @@ std::string Base64Lines(std::string_view s) {
 // Appends a text value, positioned after "key: " or "- ", with its line
 // break; key_column is the column of the key or of the "-".
 void AppendText(std::string& out, std::string_view s, int key_column, bool at_line_end = true) {
-  if (!IsValidUtf8(s)) {
+  const TextScan scan = ScanText(s);
+  if (!scan.ascii && !IsValidUtf8(s)) {
     out += "!!binary ";
     std::string b64 = Base64Lines(s);
     if (b64.find('\n') != std::string::npos) {
@@ -258,7 +321,7 @@ void AppendText(std::string& out, std::string_view s, int key_column, bool at_li
     }
     return;
   }
-  switch (s.empty() ? Style::kDouble : ChooseStyle(s, at_line_end)) {
+  switch (s.empty() ? Style::kDouble : ChooseStyle(s, scan, at_line_end)) {
     case Style::kPlain:
       out += s;
       break;
@@ -278,8 +341,10 @@ void AppendText(std::string& out, std::string_view s, int key_column, bool at_li
 // Keys longer than a reader accepts for an implicit key, or spanning lines,
 // are written as explicit "? key" entries.
 bool NeedsExplicitKey(std::string_view key) {
-  if (key.size() > 128 || key.find('\n') != std::string_view::npos) return true;
-  return !IsValidUtf8(key) && Base64Lines(key).find('\n') != std::string::npos;
+  if (key.size() > 128) return true;
+  const TextScan scan = ScanText(key);
+  if (scan.line_break) return true;
+  return !scan.ascii && !IsValidUtf8(key) && Base64Lines(key).find('\n') != std::string::npos;
 }
 
 void AppendValue(std::string& out, const YamlValue& v, int column);
@@ -354,10 +419,8 @@ void AppendMembers(std::string& out, const YamlValue& map, int column, bool firs
       AppendText(out, key, column);
       out.append(static_cast<size_t>(column), ' ');
     } else {
-      std::string key_text;
-      AppendText(key_text, key, column, /*at_line_end=*/false);
-      key_text.pop_back();  // the line break
-      out += key_text;
+      AppendText(out, key, column, /*at_line_end=*/false);
+      out.pop_back();  // the line break
     }
     out += ':';
     AppendAfterIndicator(out, value, column, false);

@@ -1,5 +1,6 @@
 // The syntax tree of a GraphQL type-system document: schema, type and
 // directive definitions and their extensions, as written in the source.
+// Descriptions are read and checked but not kept, as nothing uses them.
 #ifndef QUARN_GRAPHQL_AST_H_
 #define QUARN_GRAPHQL_AST_H_
 
@@ -57,7 +58,6 @@ struct Directive {
 };
 
 struct InputValueDef {
-  std::string description;
   std::string name;
   Loc loc;
   TypeRef type;
@@ -67,7 +67,6 @@ struct InputValueDef {
 };
 
 struct FieldDef {
-  std::string description;
   std::string name;
   Loc loc;
   std::vector<InputValueDef> args;
@@ -76,7 +75,6 @@ struct FieldDef {
 };
 
 struct EnumValueDef {
-  std::string description;
   std::string name;
   Loc loc;
   std::vector<Directive> directives;
@@ -94,7 +92,6 @@ struct TypeDef {
   TypeKind kind = TypeKind::kScalar;
   bool extension = false;
   bool builtin = false;  // defined by the standard prelude
-  std::string description;
   std::string name;
   Loc loc;
   std::vector<NamedRef> interfaces;     // objects and interfaces
@@ -113,14 +110,12 @@ struct OperationTypeDef {
 
 struct SchemaDef {
   bool extension = false;
-  std::string description;
   Loc loc;
   std::vector<Directive> directives;
   std::vector<OperationTypeDef> operations;
 };
 
 struct DirectiveDef {
-  std::string description;
   std::string name;
   Loc loc;
   std::vector<InputValueDef> args;

@@ -21,9 +21,27 @@ const RE2& SlugRE() {
   return kRE;
 }
 
-std::string row(std::string_view name, const TypeRef& type) {
-  return "| " + SanitizeCell(name) + " | " + SanitizeCell(TypeText(type)) + " | " +
-         (type.NonNull() ? "yes" : "no") + " |\n";
+// Characters of names and type texts that a table cell shows as they are.
+bool IsPlainCellChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '!' || c == '[' || c == ']';
+}
+
+// Appends SanitizeCell(text), which leaves the names of the language alone.
+void AppendCell(std::string& out, std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), IsPlainCellChar)) {
+    out += text;
+  } else {
+    out += SanitizeCell(text);
+  }
+}
+
+void AppendRow(std::string& out, std::string_view name, const TypeRef& type) {
+  out += "| ";
+  AppendCell(out, name);
+  out += " | ";
+  AppendCell(out, TypeText(type));
+  out += type.NonNull() ? " | yes |\n" : " | no |\n";
 }
 
 constexpr std::string_view kTableHead = "| Name | Type | Required |\n| --- | --- | --- |\n";
@@ -52,6 +70,10 @@ std::string conceptRel(std::string_view folder, std::string_view name) {
 
 std::string slugify(std::string_view text) {
   std::string s = ToLowerAscii(TrimSpace(text));
+  // Most names need no replacing: they hold nothing that slugRE matches.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); })) {
+    return s;
+  }
   RE2::GlobalReplace(&s, SlugRE(), "-");
   const size_t b = s.find_first_not_of('-');
   if (b == std::string::npos) return "";
@@ -83,29 +105,37 @@ Concept typeConcept(const TypeDef& type, const std::set<std::string>& names) {
   switch (type.kind) {
     case TypeKind::kEnum:
       c.body = "# Values\n\n";
-      for (const EnumValueDef& v : type.values) c.body += "- " + sanitizeLine(v.name) + "\n";
+      for (const EnumValueDef& v : type.values) {
+        c.body += "- ";
+        c.body += sanitizeLine(v.name);
+        c.body += '\n';
+      }
       break;
     case TypeKind::kUnion:
       c.body = "# Members\n\n";
       for (const NamedRef& m : type.members) {
-        c.body += "- " + sanitizeLine(m.name) + "\n";
+        c.body += "- ";
+        c.body += sanitizeLine(m.name);
+        c.body += '\n';
         AddLink(c.links, m.name, names);
       }
       break;
     case TypeKind::kObject:
     case TypeKind::kInterface:
-      c.body = "# Columns\n\n" + std::string(kTableHead);
+      c.body = "# Columns\n\n";
+      c.body += kTableHead;
       for (const FieldDef& f : type.fields) {
         if (Reserved(f.name)) continue;
-        c.body += row(f.name, f.type);
+        AppendRow(c.body, f.name, f.type);
         AddLink(c.links, underlying(f.type), names);
       }
       break;
     case TypeKind::kInputObject:
-      c.body = "# Columns\n\n" + std::string(kTableHead);
+      c.body = "# Columns\n\n";
+      c.body += kTableHead;
       for (const InputValueDef& f : type.input_fields) {
         if (Reserved(f.name)) continue;
-        c.body += row(f.name, f.type);
+        AppendRow(c.body, f.name, f.type);
         AddLink(c.links, underlying(f.type), names);
       }
       break;
@@ -134,9 +164,10 @@ std::vector<Concept> operationConcepts(const TypeDef* root, std::string_view typ
     c.body = "# " + f->name + "\n\nReturns `" + TypeText(f->type) + "`.\n";
     AddLink(c.links, underlying(f->type), names);
     if (!f->args.empty()) {
-      c.body += "\n## Arguments\n\n" + std::string(kTableHead);
+      c.body += "\n## Arguments\n\n";
+      c.body += kTableHead;
       for (const InputValueDef& a : f->args) {
-        c.body += row(a.name, a.type);
+        AppendRow(c.body, a.name, a.type);
         AddLink(c.links, underlying(a.type), names);
       }
     }

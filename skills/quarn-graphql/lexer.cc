@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "quarn/utf8.h"
 
@@ -18,6 +18,27 @@ bool IsPlainBlockChar(char c) {
   return static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\\' && c != '\n' && c != '\r';
 }
 bool IsNameContinue(char c) { return IsNameStart(c) || IsDigit(c); }
+
+// The end of the run of plain block string characters from pos, eight
+// bytes at a time while no byte of a word is special: a word has a byte b
+// exactly when (w ^ b * kOnes) has a zero byte, which the classic
+// (x - kOnes) & ~x & kHigh detects.
+size_t PlainBlockRunEnd(std::string_view s, size_t pos) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto has_byte = [](uint64_t w, unsigned char b) {
+    const uint64_t x = w ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHigh;
+  };
+  while (pos + 8 <= s.size()) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + pos, 8);
+    if ((w & kHigh) | has_byte(w, '"') | has_byte(w, '\\') | has_byte(w, '\n') | has_byte(w, '\r')) break;
+    pos += 8;
+  }
+  while (pos < s.size() && IsPlainBlockChar(s[pos])) ++pos;
+  return pos;
+}
 
 std::string CharName(char32_t r) {
   char buf[32];
@@ -343,7 +364,6 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
   const size_t start = pos_;
   const Loc start_loc = token->loc;
   pos_ += 3;
-  std::string raw;
   while (true) {
     if (pos_ >= src_.size()) {
       return Fail(error, start_loc, "unterminated block string: the closing \"\"\" is missing");
@@ -351,11 +371,8 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
     const char c = src_[pos_];
     if (IsPlainBlockChar(c)) {
       // Runs of ASCII other than quotes, backslashes and line ends need
-      // no decoding: copy them whole.
-      size_t end = pos_ + 1;
-      while (end < src_.size() && IsPlainBlockChar(src_[end])) ++end;
-      raw.append(src_.substr(pos_, end - pos_));
-      pos_ = end;
+      // no decoding.
+      pos_ = PlainBlockRunEnd(src_, pos_ + 1);
       continue;
     }
     if (c == '"' && src_.substr(pos_, 3) == "\"\"\"") {
@@ -363,27 +380,20 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
       break;
     }
     if (c == '\\' && src_.substr(pos_, 4) == "\\\"\"\"") {
-      raw += "\"\"\"";
       pos_ += 4;
       continue;
     }
     if (c == '\n') {
-      raw += c;
       NewLine(++pos_);
       continue;
     }
     if (c == '\r') {
-      raw += c;
       ++pos_;
-      if (pos_ < src_.size() && src_[pos_] == '\n') {
-        raw += '\n';
-        ++pos_;
-      }
+      if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
       NewLine(pos_);
       continue;
     }
     const Loc char_loc = Here();
-    const size_t before = pos_;
     char32_t r;
     if (!AdvanceChar(&r)) {
       char buf[64];
@@ -391,49 +401,79 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
                     static_cast<unsigned>(static_cast<unsigned char>(c)));
       return Fail(error, char_loc, buf);
     }
-    raw.append(src_.substr(before, pos_ - before));
   }
   token->kind = Tok::kBlockString;
   token->raw = src_.substr(start, pos_ - start);
-  token->value = BlockStringValue(raw);
+  if (decode_block_strings_) token->value = BlockStringTokenValue(token->raw);
   return true;
 }
 
-std::string BlockStringValue(std::string_view raw) {
-  std::vector<std::string_view> lines;
+std::string BlockStringTokenValue(std::string_view raw_token) {
+  const std::string_view raw = raw_token.substr(3, raw_token.size() - 6);
+  constexpr std::string_view kEscapedQuotes = "\\\"\"\"";
+  if (raw.find(kEscapedQuotes) == std::string_view::npos) return BlockStringValue(raw);
+  // The lexer took each \""" as one unit, left to right, as this does.
+  std::string unescaped;
+  unescaped.reserve(raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    if (raw.substr(i, 4) == kEscapedQuotes) {
+      unescaped += "\"\"\"";
+      i += 4;
+    } else {
+      unescaped += raw[i++];
+    }
+  }
+  return BlockStringValue(unescaped);
+}
+
+namespace {
+
+size_t IndentOf(std::string_view line) {
+  size_t n = 0;
+  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+  return n;
+}
+
+// Calls f(index, line) for each line of raw; lines end at LF, CR or CR LF.
+template <class F>
+void ForEachLine(std::string_view raw, F f) {
   size_t begin = 0;
+  size_t index = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\n' || raw[i] == '\r') {
-      lines.push_back(raw.substr(begin, i - begin));
+      f(index++, raw.substr(begin, i - begin));
       if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
       begin = i + 1;
     }
   }
-  lines.push_back(raw.substr(begin));
+  f(index, raw.substr(begin));
+}
 
-  auto indent_of = [](std::string_view line) {
-    size_t n = 0;
-    while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
-    return n;
-  };
-  size_t common = std::string_view::npos;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const size_t indent = indent_of(lines[i]);
-    if (indent < lines[i].size() && indent < common) common = indent;
-  }
-  if (common != std::string_view::npos) {
-    for (size_t i = 1; i < lines.size(); ++i) {
-      lines[i].remove_prefix(std::min(common, lines[i].size()));
-    }
-  }
-  size_t first = 0, last = lines.size();
-  while (first < last && indent_of(lines[first]) == lines[first].size()) ++first;
-  while (last > first && indent_of(lines[last - 1]) == lines[last - 1].size()) --last;
+}  // namespace
+
+std::string BlockStringValue(std::string_view raw) {
+  // One pass finds the common indentation of the lines after the first and
+  // the first and last lines that are not blank (removing indentation
+  // keeps a line blank or not), a second one copies what remains.
+  constexpr size_t kNone = std::string_view::npos;
+  size_t common = kNone;
+  size_t first = kNone, last = 0;
+  ForEachLine(raw, [&](size_t i, std::string_view line) {
+    const size_t indent = IndentOf(line);
+    if (indent == line.size()) return;
+    if (i > 0 && indent < common) common = indent;
+    if (first == kNone) first = i;
+    last = i;
+  });
   std::string out;
-  for (size_t i = first; i < last; ++i) {
+  if (first == kNone) return out;
+  out.reserve(raw.size());
+  ForEachLine(raw, [&](size_t i, std::string_view line) {
+    if (i < first || i > last) return;
     if (i > first) out += '\n';
-    out.append(lines[i]);
-  }
+    if (i > 0 && common != kNone) line.remove_prefix(std::min(common, line.size()));
+    out.append(line);
+  });
   return out;
 }
 

@@ -45,6 +45,11 @@ class Lexer {
   // The next token, or false with *error set.
   bool Next(Token* token, SyntaxError* error);
 
+  // When off, block string tokens come without their value (which
+  // BlockStringTokenValue gives from the token's raw text): most are
+  // descriptions that the reader skips.
+  void set_decode_block_strings(bool decode) { decode_block_strings_ = decode; }
+
  private:
   void SkipIgnored();
   Loc Here() const { return Loc{line_, static_cast<int>(pos_ - line_start_) + 1 - extra_bytes_}; }
@@ -64,12 +69,16 @@ class Lexer {
   // Continuation bytes of multi-byte characters on the current line, so
   // that columns count characters rather than bytes.
   int extra_bytes_ = 0;
+  bool decode_block_strings_ = true;
 };
 
 // The value of a block string from its raw content between the quotes:
 // common indentation removed, leading and trailing blank lines dropped,
 // line breaks normalised to LF.
 std::string BlockStringValue(std::string_view raw);
+
+// The value of a block string token from its raw text, quotes included.
+std::string BlockStringTokenValue(std::string_view raw_token);
 
 }  // namespace quarn::graphql
 

@@ -70,6 +70,34 @@ TEST(Lexer, TokensValuesAndLocations) {
   EXPECT_EQ(tokens[6].loc.col, 7);
 }
 
+// Long runs of plain text are skipped a word at a time: a quote, an
+// escaped triple quote, a line break or a non-ASCII character at any place
+// in the run must still be seen, with the line count and columns after it.
+TEST(Lexer, BlockStringSpecialsAtEveryOffset) {
+  const std::vector<std::pair<std::string, std::string>> specials = {
+      {"\"", "\""}, {"\\\"\"\"", "\"\"\""}, {"\\", "\\"}, {"\xC3\xA9", "\xC3\xA9"}};
+  for (size_t at = 0; at < 20; ++at) {
+    for (const auto& [raw, value] : specials) {
+      const std::string run = std::string(at, 'a') + raw + std::string(20 - at, 'b');
+      const std::string src = "\"\"\"" + run + "\"\"\" X";  // the tokens point into it
+      const std::vector<Token> tokens = Lex(src);
+      ASSERT_EQ(tokens.size(), 2u) << run;
+      EXPECT_EQ(tokens[0].value, std::string(at, 'a') + value + std::string(20 - at, 'b'));
+      EXPECT_EQ(tokens[1].raw, "X");
+    }
+    const std::string lines = std::string(at, 'a') + "\n" + std::string(20 - at, 'b');
+    const std::string src = "\"\"\"" + lines + "\"\"\" X";
+    const std::vector<Token> tokens = Lex(src);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[1].loc.line, 2);
+    EXPECT_EQ(tokens[1].loc.col, static_cast<int>(20 - at) + 5);
+    SyntaxError e;
+    Lex("\"\"\"" + std::string(at, 'a') + "\xFF" + std::string(20 - at, 'b') + "\"\"\"", &e);
+    EXPECT_EQ(e.message, "invalid UTF-8 byte 0xFF in block string");
+    EXPECT_EQ(e.loc.col, static_cast<int>(at) + 4);
+  }
+}
+
 TEST(Lexer, Errors) {
   struct Case {
     std::string src;

@@ -15,7 +15,9 @@ const char* const kDirectiveLocations[] = {
 
 class Parser {
  public:
-  Parser(std::string_view source, SyntaxError* error) : lexer_(source), error_(error) {}
+  Parser(std::string_view source, SyntaxError* error) : lexer_(source), error_(error) {
+    lexer_.set_decode_block_strings(false);
+  }
 
   bool Run(Document* doc) {
     if (!Advance()) return false;
@@ -79,19 +81,16 @@ class Parser {
 
   bool Named(NamedRef* ref) { return Name(&ref->name, &ref->loc); }
 
-  bool Description(std::string* text) {
-    if (tok_.kind == Tok::kString || tok_.kind == Tok::kBlockString) {
-      *text = std::move(tok_.value);
-      return Advance();
-    }
+  // Skips a description: its text is checked by the lexer, then dropped.
+  bool Description() {
+    if (tok_.kind == Tok::kString || tok_.kind == Tok::kBlockString) return Advance();
     return true;
   }
 
   bool Definition(Document* doc) {
-    std::string description;
     const bool described = Peek(Tok::kString) || Peek(Tok::kBlockString);
     const Loc desc_loc = tok_.loc;
-    if (!Description(&description)) return false;
+    if (!Description()) return false;
     if (tok_.kind != Tok::kName) {
       if (Peek(Tok::kBraceL) && !described) {
         return Fail(tok_.loc, "operations and fragments cannot appear in a schema; only type-system definitions can");
@@ -103,22 +102,21 @@ class Parser {
       if (described) return Fail(desc_loc, "an extension cannot have a description");
       if (!Advance()) return false;
       if (tok_.kind != Tok::kName) return Unexpected("the kind of definition to extend");
-      return KeywordDefinition(doc, std::string(tok_.raw), /*extension=*/true, std::string());
+      return KeywordDefinition(doc, std::string(tok_.raw), /*extension=*/true);
     }
     if (word == "query" || word == "mutation" || word == "subscription" || word == "fragment") {
       return Fail(tok_.loc, "operations and fragments cannot appear in a schema; only type-system definitions can");
     }
-    return KeywordDefinition(doc, std::string(word), /*extension=*/false, std::move(description));
+    return KeywordDefinition(doc, std::string(word), /*extension=*/false);
   }
 
   // The definition or extension that starts with word ("type", "enum", ...).
-  bool KeywordDefinition(Document* doc, const std::string& word, bool extension, std::string description) {
+  bool KeywordDefinition(Document* doc, const std::string& word, bool extension) {
     const Loc loc = tok_.loc;
-    if (word == "schema") return Schema(doc, extension, std::move(description), loc);
-    if (word == "directive" && !extension) return DirectiveDefinition(doc, std::move(description), loc);
+    if (word == "schema") return Schema(doc, extension, loc);
+    if (word == "directive" && !extension) return DirectiveDefinition(doc, loc);
     TypeDef def;
     def.extension = extension;
-    def.description = std::move(description);
     def.loc = loc;
     if (word == "scalar") {
       def.kind = TypeKind::kScalar;
@@ -169,10 +167,9 @@ class Parser {
     return true;
   }
 
-  bool Schema(Document* doc, bool extension, std::string description, Loc loc) {
+  bool Schema(Document* doc, bool extension, Loc loc) {
     SchemaDef def;
     def.extension = extension;
-    def.description = std::move(description);
     def.loc = loc;
     if (!Advance() || !Directives(&def.directives)) return false;
     if (Peek(Tok::kBraceL) || !extension) {
@@ -196,9 +193,8 @@ class Parser {
     return true;
   }
 
-  bool DirectiveDefinition(Document* doc, std::string description, Loc loc) {
+  bool DirectiveDefinition(Document* doc, Loc loc) {
     DirectiveDef def;
-    def.description = std::move(description);
     def.loc = loc;
     if (!Advance() || !Expect(Tok::kAt) || !Name(&def.name, &def.loc)) return false;
     if (Peek(Tok::kParenL) && !InputValues(Tok::kParenL, Tok::kParenR, &def.args)) return false;
@@ -256,7 +252,7 @@ class Parser {
     if (!Advance()) return false;
     do {
       FieldDef f;
-      if (!Element() || !Description(&f.description) || !Name(&f.name, &f.loc)) return false;
+      if (!Element() || !Description() || !Name(&f.name, &f.loc)) return false;
       if (Peek(Tok::kParenL) && !InputValues(Tok::kParenL, Tok::kParenR, &f.args)) return false;
       if (!Expect(Tok::kColon) || !Type(&f.type) || !Directives(&f.directives)) return false;
       out->push_back(std::move(f));
@@ -268,7 +264,7 @@ class Parser {
     if (!Expect(open)) return false;
     do {
       InputValueDef v;
-      if (!Element() || !Description(&v.description) || !Name(&v.name, &v.loc)) return false;
+      if (!Element() || !Description() || !Name(&v.name, &v.loc)) return false;
       if (!Expect(Tok::kColon) || !Type(&v.type)) return false;
       if (Peek(Tok::kEquals)) {
         v.has_default = true;
@@ -284,7 +280,7 @@ class Parser {
     if (!Advance()) return false;
     do {
       EnumValueDef v;
-      if (!Element() || !Description(&v.description)) return false;
+      if (!Element() || !Description()) return false;
       if (PeekName("true") || PeekName("false") || PeekName("null")) {
         return Fail(tok_.loc, "\"" + std::string(tok_.raw) + "\" is reserved and cannot be an enum value");
       }
@@ -352,9 +348,12 @@ class Parser {
         v->text = std::string(tok_.raw);
         return Advance();
       case Tok::kString:
-      case Tok::kBlockString:
         v->kind = Value::Kind::kString;
         v->text = std::move(tok_.value);
+        return Advance();
+      case Tok::kBlockString:
+        v->kind = Value::Kind::kString;
+        v->text = BlockStringTokenValue(tok_.raw);
         return Advance();
       case Tok::kName:
         if (tok_.raw == "true" || tok_.raw == "false") {

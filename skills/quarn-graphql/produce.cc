@@ -25,21 +25,25 @@ std::string MetadataEntry(const FolderMetadata& meta, const std::string& key) {
   return it == meta.end() ? std::string() : it->second;
 }
 
-FreshConcept Fresh(const Concept& c, const FolderMetadata& meta, const std::string& schema_name,
+// Takes the record apart: its body and names move into the document.
+FreshConcept Fresh(Concept&& c, const FolderMetadata& meta, const std::string& schema_name,
                    const RunClock& clock) {
   std::vector<Relationship> rels;
+  rels.reserve(c.links.size());
   for (const std::string& link : c.links) rels.push_back({"references", "/" + link + ".md", refName(link)});
-  const std::string body = AppendRelationshipsSection(c.body, "Relationships", rels);
+  std::string body =
+      rels.empty() ? std::move(c.body) : AppendRelationshipsSection(c.body, "Relationships", rels);
   const std::string kind = kindWord(c.typ);
   const std::string entry = MetadataEntry(meta, c.rel);
   const std::string description = entry.empty() ? placeholderFor(c) : entry;
   FreshConcept fresh;
   fresh.path = c.rel + ".md";
   fresh.title = c.title;
-  fresh.doc = MakeFreshDoc(c.typ, c.title, description, "graphql:///" + schema_name + "#/" + c.rel,
-                           {"graphql", kind}, clock.timestamp, body);
-  fresh.message_key = c.rel;
   fresh.index_line = "- [" + c.title + "](" + c.rel + ".md) - " + (entry.empty() ? c.typ : entry) + "\n";
+  fresh.doc = MakeFreshDoc(std::move(c.typ), c.title, description,
+                           "graphql:///" + schema_name + "#/" + c.rel, {"graphql", kind}, clock.timestamp,
+                           std::move(body));
+  fresh.message_key = std::move(c.rel);
   return fresh;
 }
 
@@ -48,17 +52,23 @@ FreshConcept Fresh(const Concept& c, const FolderMetadata& meta, const std::stri
 int Produce(const ProduceOptions& options) {
   const Result<std::string> path = AbsPath(options.schema);
   if (!path) Fatal("Failed to resolve schema path: " + path.error().message);
-  const Result<Schema> schema = loadSchema(*path);
-  if (!schema) Fatal("Failed to load GraphQL schema: " + schema.error().message);
-  const Result<FolderMetadata> meta = ReadFolderMetadata(DirName(*path));
-  if (!meta) Fatal("Failed to read folder metadata: " + meta.error().message);
-
-  const std::vector<Concept> concepts = extractConcepts(*schema);
+  std::vector<Concept> concepts;
+  Result<FolderMetadata> meta;
+  {
+    // The schema is done with once its records are drawn; the memory it
+    // frees serves the documents.
+    const Result<Schema> schema = loadSchema(*path);
+    if (!schema) Fatal("Failed to load GraphQL schema: " + schema.error().message);
+    meta = ReadFolderMetadata(DirName(*path));
+    if (!meta) Fatal("Failed to read folder metadata: " + meta.error().message);
+    concepts = extractConcepts(*schema);
+  }
   const RunClock clock = RunClock::Now();
   const std::string schema_name = BaseName(*path);
   std::vector<FreshConcept> fresh;
   fresh.reserve(concepts.size());
-  for (const Concept& c : concepts) fresh.push_back(Fresh(c, *meta, schema_name, clock));
+  for (Concept& c : concepts) fresh.push_back(Fresh(std::move(c), *meta, schema_name, clock));
+  concepts = {};
   EmitBundle(options.out, fresh, clock, kIndexHead);
   return 0;
 }

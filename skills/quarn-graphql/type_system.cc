@@ -13,7 +13,7 @@ namespace quarn::graphql {
 
 const TypeDef* Schema::Find(std::string_view name) const {
   if (name.empty()) return nullptr;
-  const auto it = types.find(std::string(name));
+  const auto it = types.find(name);
   return it == types.end() ? nullptr : &it->second;
 }
 

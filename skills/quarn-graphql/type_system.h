@@ -4,6 +4,7 @@
 #ifndef QUARN_GRAPHQL_TYPE_SYSTEM_H_
 #define QUARN_GRAPHQL_TYPE_SYSTEM_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@
 namespace quarn::graphql {
 
 struct Schema {
-  std::map<std::string, TypeDef> types;
-  std::map<std::string, DirectiveDef> directives;
+  // Looked up by string_view, without building a string per look-up.
+  std::map<std::string, TypeDef, std::less<>> types;
+  std::map<std::string, DirectiveDef, std::less<>> directives;
   // Root operation type names; empty when the schema has none.
   std::string query_type, mutation_type, subscription_type;
 

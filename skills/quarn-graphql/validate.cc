@@ -65,7 +65,7 @@ class Validator {
     std::unordered_set<std::string> written;
     for (const OperationTypeDef& op : roots.operations) {
       written.insert(op.operation);
-      if (CheckKnown(op.type.name, op.type.loc)) CheckRoot(op.operation, *s_.Find(op.type.name), op.type.loc);
+      if (const TypeDef* t = CheckKnown(op.type.name, op.type.loc)) CheckRoot(op.operation, *t, op.type.loc);
     }
     if (!roots.defined) {
       // Roots found by their default names must be object types too.
@@ -82,17 +82,18 @@ class Validator {
     }
   }
 
-  bool CheckKnown(const std::string& name, Loc loc) {
-    if (s_.types.count(name)) return true;
+  // The named type, or null after reporting it unknown.
+  const TypeDef* CheckKnown(const std::string& name, Loc loc) {
+    if (const TypeDef* t = s_.Find(name)) return t;
     Report(loc, "unknown type " + Q(name));
-    return false;
+    return nullptr;
   }
 
   void CheckValue(const Value& v) {
     if (v.kind == Value::Kind::kList) {
       for (const Value& item : v.items) CheckValue(item);
     } else if (v.kind == Value::Kind::kObject) {
-      std::unordered_set<std::string> names;
+      std::unordered_set<std::string_view> names;
       for (size_t i = 0; i < v.fields.size(); ++i) {
         if (!names.insert(v.fields[i].first).second) {
           Report(v.field_locs[i], "the input field " + Q(v.fields[i].first) + " is given more than once");
@@ -103,24 +104,25 @@ class Validator {
   }
 
   void CheckDirectives(const std::vector<Directive>& ds, std::string_view location) {
-    std::unordered_set<std::string> used;
+    if (ds.empty()) return;
+    std::unordered_set<std::string_view> used;
     for (const Directive& d : ds) {
-      const std::string shown = Q("@" + d.name);
+      const auto shown = [&] { return Q("@" + d.name); };
       const auto it = s_.directives.find(d.name);
       if (it == s_.directives.end()) {
-        Report(d.loc, "unknown directive " + shown);
+        Report(d.loc, "unknown directive " + shown());
         continue;
       }
       const DirectiveDef& def = it->second;
       const DirectiveIndex& index = IndexOf(def);
-      if (!index.locations.count(std::string(location))) {
-        Report(d.loc, "the directive " + shown + " cannot be used at " + std::string(location) +
+      if (!index.locations.count(location)) {
+        Report(d.loc, "the directive " + shown() + " cannot be used at " + std::string(location) +
                           "; it is allowed only at " + LocationList(def));
       }
       if (!used.insert(d.name).second && !def.repeatable) {
-        Report(d.loc, "the directive " + shown + " can be used only once here because it is not repeatable");
+        Report(d.loc, "the directive " + shown() + " can be used only once here because it is not repeatable");
       }
-      std::unordered_set<std::string> given;
+      std::unordered_set<std::string_view> given;
       for (const Argument& a : d.args) {
         if (!given.insert(a.name).second) {
           Report(a.loc, "the argument " + Q(a.name) + " is given more than once");
@@ -128,7 +130,7 @@ class Validator {
         CheckValue(a.value);
         const auto arg = index.args.find(a.name);
         if (arg == index.args.end()) {
-          Report(a.loc, "the directive " + shown + " has no argument named " + Q(a.name));
+          Report(a.loc, "the directive " + shown() + " has no argument named " + Q(a.name));
           continue;
         }
         // The values of the standard directives take effect in the schema
@@ -138,13 +140,13 @@ class Validator {
         if (!def.builtin) continue;
         const std::string problem = ValueProblem(a.value, arg->second->type);
         if (!problem.empty()) {
-          Report(a.value.loc, "the argument " + Q(a.name) + " of " + shown + " has an invalid value: " + problem);
+          Report(a.value.loc, "the argument " + Q(a.name) + " of " + shown() + " has an invalid value: " + problem);
         }
       }
       // The first missing argument is enough, and keeps the work bounded.
       for (const InputValueDef* v : index.required) {
         if (!given.count(v->name)) {
-          Report(d.loc, "the directive " + shown + " requires the argument " + Q(v->name) + " of type " +
+          Report(d.loc, "the directive " + shown() + " requires the argument " + Q(v->name) + " of type " +
                             TypeText(v->type));
           break;
         }
@@ -189,34 +191,39 @@ class Validator {
     return out;
   }
 
-  // Checks the type a field, argument or input field refers to.
-  void CheckTypeRef(const TypeRef& ref, bool input, const std::string& what) {
-    if (!CheckKnown(ref.name, ref.loc)) return;
-    const TypeDef* t = s_.Find(ref.name);
+  // Checks the type a field, argument or input field refers to; what()
+  // names that field for a message, and is called only for one.
+  template <class What>
+  void CheckTypeRef(const TypeRef& ref, bool input, const What& what) {
+    const TypeDef* t = CheckKnown(ref.name, ref.loc);
+    if (!t) return;
     if (input && !IsInputKind(t->kind)) {
-      Report(ref.loc, "the type of " + what + " must be an input type (a scalar, enum or input object), but " +
+      Report(ref.loc, "the type of " + what() + " must be an input type (a scalar, enum or input object), but " +
                           Q(t->name) + " is " + KindWithArticle(t->kind));
     } else if (!input && !IsOutputKind(t->kind)) {
-      Report(ref.loc, "the type of " + what + " must be an output type, but " + Q(t->name) +
+      Report(ref.loc, "the type of " + what() + " must be an output type, but " + Q(t->name) +
                           " is an input object type");
     }
   }
 
-  void CheckInputValues(const std::vector<InputValueDef>& values, const std::string& owner, bool args,
+  // owner() names the field, directive or input object for messages.
+  template <class Owner>
+  void CheckInputValues(const std::vector<InputValueDef>& values, const Owner& owner, bool args,
                         std::string_view location) {
-    std::unordered_set<std::string> names;
+    if (values.empty()) return;
+    std::unordered_set<std::string_view> names;
+    const std::string noun = args ? "argument" : "input field";
     for (const InputValueDef& v : values) {
-      const std::string what = args ? owner + "(" + v.name + ":)" : owner + "." + v.name;
-      const std::string noun = args ? "argument" : "input field";
+      const auto what = [&] { return args ? owner() + "(" + v.name + ":)" : owner() + "." + v.name; };
       if (Reserved(v.name)) ReportReserved(v.loc, noun, v.name);
       if (!names.insert(v.name).second) {
-        Report(v.loc, "the " + noun + " " + Q(what) + " is defined more than once");
+        Report(v.loc, "the " + noun + " " + Q(what()) + " is defined more than once");
       }
-      CheckTypeRef(v.type, /*input=*/true, noun + " " + Q(what));
+      CheckTypeRef(v.type, /*input=*/true, [&] { return noun + " " + Q(what()); });
       if (v.has_default) CheckValue(v.default_value);
       CheckDirectives(v.directives, location);
       if (IsRequired(v) && HasDirective(v.directives, "deprecated")) {
-        Report(v.loc, "the required " + noun + " " + Q(what) +
+        Report(v.loc, "the required " + noun + " " + Q(what()) +
                           " cannot be deprecated; make it optional or give it a default value first");
       }
     }
@@ -224,7 +231,7 @@ class Validator {
 
   void ValidateDirectiveDef(const DirectiveDef& d) {
     if (Reserved(d.name)) ReportReserved(d.loc, "directive", "@" + d.name);
-    CheckInputValues(d.args, "@" + d.name, /*args=*/true, "ARGUMENT_DEFINITION");
+    CheckInputValues(d.args, [&] { return "@" + d.name; }, /*args=*/true, "ARGUMENT_DEFINITION");
   }
 
   void ValidateType(const TypeDef& t) {
@@ -258,12 +265,13 @@ class Validator {
     if (t.fields.empty()) {
       Report(t.loc, "the " + std::string(KindWords(t.kind)) + " " + Q(t.name) + " must define at least one field");
     }
-    std::unordered_set<std::string> names;
+    std::unordered_set<std::string_view> names;
+    names.reserve(t.fields.size());
     for (const FieldDef& f : t.fields) {
-      const std::string what = t.name + "." + f.name;
+      const auto what = [&] { return t.name + "." + f.name; };
       if (Reserved(f.name)) ReportReserved(f.loc, "field", f.name);
-      if (!names.insert(f.name).second) Report(f.loc, "the field " + Q(what) + " is defined more than once");
-      CheckTypeRef(f.type, /*input=*/false, "field " + Q(what));
+      if (!names.insert(f.name).second) Report(f.loc, "the field " + Q(what()) + " is defined more than once");
+      CheckTypeRef(f.type, /*input=*/false, [&] { return "field " + Q(what()); });
       CheckInputValues(f.args, what, /*args=*/true, "ARGUMENT_DEFINITION");
       CheckDirectives(f.directives, "FIELD_DEFINITION");
     }
@@ -318,8 +326,9 @@ class Validator {
     const auto fields = ByName(t.fields);
     std::unordered_set<std::string_view> seen;
     for (const NamedRef& ref : t.interfaces) {
-      if (!CheckKnown(ref.name, ref.loc)) continue;
-      const TypeDef& iface = *s_.Find(ref.name);
+      const TypeDef* known = CheckKnown(ref.name, ref.loc);
+      if (!known) continue;
+      const TypeDef& iface = *known;
       if (iface.kind != TypeKind::kInterface) {
         Report(ref.loc, Q(t.name) + " can implement only interfaces, but " + Q(iface.name) + " is " +
                             KindWithArticle(iface.kind));
@@ -415,14 +424,14 @@ class Validator {
 
   void CheckUnion(const TypeDef& t) {
     if (t.members.empty()) Report(t.loc, "the union " + Q(t.name) + " must have at least one member type");
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (const NamedRef& m : t.members) {
-      if (!CheckKnown(m.name, m.loc)) continue;
+      const TypeDef* member = CheckKnown(m.name, m.loc);
+      if (!member) continue;
       if (!seen.insert(m.name).second) {
         Report(m.loc, "the union " + Q(t.name) + " includes " + Q(m.name) + " more than once");
         continue;
       }
-      const TypeDef* member = s_.Find(m.name);
       if (member->kind != TypeKind::kObject) {
         Report(m.loc, "the union " + Q(t.name) + " can include only object types, but " + Q(m.name) +
                           " is " + KindWithArticle(member->kind));
@@ -432,7 +441,7 @@ class Validator {
 
   void CheckEnum(const TypeDef& t) {
     if (t.values.empty()) Report(t.loc, "the enum " + Q(t.name) + " must define at least one value");
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (const EnumValueDef& v : t.values) {
       if (Reserved(v.name)) ReportReserved(v.loc, "enum value", v.name);
       if (!seen.insert(v.name).second) {
@@ -446,7 +455,7 @@ class Validator {
     if (t.input_fields.empty()) {
       Report(t.loc, "the input object type " + Q(t.name) + " must define at least one field");
     }
-    CheckInputValues(t.input_fields, t.name, /*args=*/false, "INPUT_FIELD_DEFINITION");
+    CheckInputValues(t.input_fields, [&] { return t.name; }, /*args=*/false, "INPUT_FIELD_DEFINITION");
     if (!HasDirective(t.directives, "oneOf")) return;
     for (const InputValueDef& f : t.input_fields) {
       const std::string what = Q(t.name + "." + f.name);
@@ -521,7 +530,7 @@ class Validator {
   }
 
   struct DirectiveIndex {
-    std::unordered_set<std::string> locations;
+    std::unordered_set<std::string_view> locations;
     std::unordered_map<std::string_view, const InputValueDef*> args;
     std::vector<const InputValueDef*> required;
   };
