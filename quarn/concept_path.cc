@@ -1,6 +1,6 @@
 #include "quarn/concept_path.h"
 
-#include <openssl/evp.h>
+#include "quarn/merge.h"
 
 namespace quarn {
 namespace {
@@ -8,19 +8,7 @@ namespace {
 constexpr size_t kHashDigits = 12;
 constexpr std::string_view kSuffix = ".md";
 
-std::string ShortHash(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  EVP_Digest(data.data(), data.size(), digest, &len, kSha256, nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (size_t i = 0; i < kHashDigits / 2; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
-}
+std::string ShortHash(std::string_view data) { return Sha256Hex(data).substr(0, kHashDigits); }
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

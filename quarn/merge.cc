@@ -44,24 +44,6 @@ std::string normalizeForHash(std::string_view body) {
   return out;
 }
 
-std::string Sha256Hex(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  // One-shot digest; with a fixed algorithm and in-memory input it cannot
-  // fail short of memory exhaustion. The algorithm is looked up once: a
-  // look-up per digest costs as much as hashing a whole document.
-  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  EVP_Digest(data.data(), data.size(), digest, &len, kSha256, nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * len);
-  for (unsigned int i = 0; i < len; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
-}
-
 // The heading text of a first- or second-level heading line, or nullopt.
 std::optional<std::string_view> TopLevelHeadingText(std::string_view line) {
   const std::string_view trimmed = TrimSpace(line);
@@ -133,6 +115,24 @@ std::vector<std::string> unionTags(const std::vector<std::string>& fresh,
 }
 
 }  // namespace
+
+std::string Sha256Hex(std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  // One-shot digest; with a fixed algorithm and in-memory input it cannot
+  // fail short of memory exhaustion. The algorithm is looked up once: a
+  // look-up per digest costs as much as hashing a whole document.
+  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  EVP_Digest(data.data(), data.size(), digest, &len, kSha256, nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * len);
+  for (unsigned int i = 0; i < len; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xf];
+  }
+  return hex;
+}
 
 namespace {
 

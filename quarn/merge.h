@@ -12,6 +12,9 @@
 
 namespace quarn {
 
+// 64 lowercase hex digits: the SHA-256 of data.
+std::string Sha256Hex(std::string_view data);
+
 // 64 lowercase hex digits: SHA-256 of the normalised body.
 std::string ConceptStructuralHash(const ConceptDoc& doc);
 std::string BodyStructuralHash(std::string_view body);
