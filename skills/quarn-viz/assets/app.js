@@ -1337,27 +1337,7 @@ function syncFilterBoxes() {
 }
 
 function fuzzyScore(query, text) {
-  query = String(query).toLowerCase();
-  text = String(text).toLowerCase();
-  if (query === "") return 0;
-  var position = 0;
-  var score = 0;
-  var streak = 0;
-  var firstMatch = -1;
-  for (var i = 0; i < query.length; i++) {
-    var found = text.indexOf(query[i], position);
-    if (found < 0) return -1;
-    if (firstMatch < 0) firstMatch = found;
-    if (found === position) {
-      streak += 1;
-      score += 5 + streak;
-    } else {
-      streak = 0;
-      score += 1;
-    }
-    position = found + 1;
-  }
-  return firstMatch === 0 ? score + 10 : score;
+  return fuzzyScoreLower(String(query).toLowerCase(), String(text).toLowerCase());
 }
 
 function searchText(n) {
