@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "quarn/numbers.h"
 #include "quarn/text.h"
@@ -162,6 +163,66 @@ Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
   // that 0 still means "not computed yet".
   if (e.inserted) *e.tag = static_cast<uint8_t>(SemanticTests(v) << 1 | 1);
   vals.semantic.Add(static_cast<uint8_t>(*e.tag >> 1));
+  CountValue(vals, v);
+  return {};
+}
+
+void ColumnState::AddCellsSpilled(const std::string_view* raw_cells, size_t n,
+                                  std::string* spill) {
+  Values* vals = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view v = Trim(raw_cells[i]);
+    if (v.empty()) {
+      ++null_;
+      continue;
+    }
+    ++non_null_;
+    const uint64_t hash = DistinctSet::Hash(v);
+    std::string& out = spill[DistinctSet::PartOf(hash)];
+    const uint32_t len = static_cast<uint32_t>(v.size());
+    const size_t at = out.size();
+    out.resize(at + sizeof hash + sizeof len + v.size());
+    char* p = out.data() + at;
+    std::memcpy(p, &hash, sizeof hash);
+    std::memcpy(p + sizeof hash, &len, sizeof len);
+    std::memcpy(p + sizeof hash + sizeof len, v.data(), v.size());
+    if (!vals) vals = &values();
+    CountValue(*vals, v);
+  }
+}
+
+Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally) {
+  constexpr size_t kAhead = 16;
+  std::string_view texts[kAhead];
+  uint64_t hashes[kAhead];
+  size_t at = 0;
+  while (at < spill.size()) {
+    size_t m = 0;
+    for (; m < kAhead && at < spill.size(); ++m) {
+      uint32_t len;
+      std::memcpy(&hashes[m], spill.data() + at, sizeof(uint64_t));
+      std::memcpy(&len, spill.data() + at + sizeof(uint64_t), sizeof len);
+      texts[m] = spill.substr(at + sizeof(uint64_t) + sizeof len, len);
+      at += sizeof(uint64_t) + sizeof len + len;
+      set.PrefetchInPart(p, hashes[m]);
+    }
+    for (size_t i = 0; i < m; ++i) {
+      DistinctSet::Entry e = set.InsertInPart(p, texts[i], hashes[i]);
+      if (e.tag == nullptr) return Fail("too many distinct values in a column");
+      if (e.inserted) *e.tag = static_cast<uint8_t>(SemanticTests(texts[i]) << 1 | 1);
+      tally.Add(static_cast<uint8_t>(*e.tag >> 1));
+    }
+  }
+  return {};
+}
+
+void ColumnState::AdoptDistinct(DistinctSet&& set, const SemanticTally& tally) {
+  if (!values_) return;  // no value at all: the set is empty
+  values_->distinct = std::move(set);
+  values_->semantic.Merge(tally);
+}
+
+void ColumnState::CountValue(Values& vals, std::string_view v) {
   if (numeric_) {
     double d;
     if (ParseNumericCell(v, &d)) {
@@ -189,7 +250,6 @@ Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
     if (v < vals.min_text) vals.min_text = v;
     if (v > vals.max_text) vals.max_text = v;
   }
-  return {};
 }
 
 DistinctSet* ColumnState::distinct() { return values_ ? &values_->distinct : nullptr; }

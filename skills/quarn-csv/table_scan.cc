@@ -21,6 +21,7 @@
 #include "profiles.h"
 #include "quarn/fileio.h"
 #include "quarn/oom.h"
+#include "quarn/text.h"
 
 namespace quarn::csv {
 namespace {
@@ -32,6 +33,13 @@ constexpr size_t kMaxThreadColumns = size_t{1} << 21;
 // How far past its range a thread reads at a time to find where its last
 // record ends.
 constexpr size_t kExtendBytes = 64 << 10;
+// Columns whose first rows are mostly distinct gather their values by
+// hash part and fold each part into one shared set (see Spill below); a
+// table wider than this keeps the per-thread sets.
+constexpr size_t kMaxSpilledColumns = 64;
+// The ranges parsed between two folds of the gathered values: this many
+// bytes of input, which bounds the memory of the values in flight.
+constexpr size_t kRoundBytes = size_t{256} << 20;
 
 // The bytes of a file or of a text in memory, read by range.
 class Input {
@@ -112,7 +120,18 @@ struct Head {
   std::vector<std::string> types;
   int64_t data_begin = 0;  // byte offset of the first data row
   int64_t data_lines = 0;  // line breaks before it
+  // Per column: most of its non-empty cells in the first data rows differ.
+  std::vector<bool> mostly_distinct;
 };
+
+// Whether at least half of the non-empty cells among hashes differ.
+bool MostlyDistinct(std::vector<uint64_t>& hashes) {
+  if (hashes.empty()) return false;
+  std::sort(hashes.begin(), hashes.end());
+  const size_t distinct =
+      static_cast<size_t>(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
+  return distinct * 2 > hashes.size();
+}
 
 Result<Head> ReadHead(Input& in) {
   CsvReader reader;
@@ -127,12 +146,21 @@ Result<Head> ReadHead(Input& in) {
   head.data_begin = reader.Offset();
   head.data_lines = reader.Lines();
   std::vector<TypeVote> votes(head.header.size());
+  const bool tally = head.header.size() <= kMaxSpilledColumns;
+  std::vector<std::vector<uint64_t>> hashes(tally ? head.header.size() : 0);
   for (size_t row = 0; row < kTypeRows; ++row) {
     got = reader.Next(&fields);
     if (!got) return std::unexpected(got.error());
     if (!*got) break;
-    for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) votes[i].Add(fields[i]);
+    for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) {
+      votes[i].Add(fields[i]);
+      if (!tally) continue;
+      const std::string_view v = TrimSpace(fields[i]);
+      if (!v.empty()) hashes[i].push_back(DistinctSet::Hash(v));
+    }
   }
+  head.mostly_distinct.resize(head.header.size(), false);
+  for (size_t i = 0; i < hashes.size(); ++i) head.mostly_distinct[i] = MostlyDistinct(hashes[i]);
   head.types.reserve(votes.size());
   for (const TypeVote& v : votes) head.types.push_back(v.Result());
   return head;
@@ -143,7 +171,10 @@ Result<Head> ReadHead(Input& in) {
 // lets the set lookups overlap.
 class RowBatch {
  public:
-  explicit RowBatch(std::vector<ColumnState>& states) : states_(states) {}
+  // spilled: per column its index among the spilled columns or -1; spill:
+  // DistinctSet::kParts buffers per spilled column.
+  RowBatch(std::vector<ColumnState>& states, const std::vector<int>* spilled, std::string* spill)
+      : states_(states), spilled_(spilled), spill_(spill) {}
 
   Status Add(const std::vector<std::string_view>& fields) {
     const size_t columns = states_.size();
@@ -168,7 +199,12 @@ class RowBatch {
         const size_t begin = at == 0 ? 0 : ends_[at - 1];
         cells_[r] = std::string_view(bytes_).substr(begin, ends_[at] - begin);
       }
-      if (Status s = states_[c].AddCells(cells_.data(), rows_); !s) return s;
+      if (spilled_ && (*spilled_)[c] >= 0) {
+        const size_t h = static_cast<size_t>((*spilled_)[c]);
+        states_[c].AddCellsSpilled(cells_.data(), rows_, spill_ + h * DistinctSet::kParts);
+      } else if (Status s = states_[c].AddCells(cells_.data(), rows_); !s) {
+        return s;
+      }
     }
     bytes_.clear();
     ends_.clear();
@@ -178,6 +214,8 @@ class RowBatch {
 
  private:
   std::vector<ColumnState>& states_;
+  const std::vector<int>* spilled_;
+  std::string* spill_;
   std::string bytes_;
   std::vector<size_t> ends_;
   size_t rows_ = 0;
@@ -194,9 +232,10 @@ struct RangeResult {
 };
 
 Status FoldRecords(CsvReader& reader, std::vector<ColumnState>* states, int64_t sample_limit,
-                   RangeResult* out) {
+                   RangeResult* out, const std::vector<int>* spilled = nullptr,
+                   std::string* spill = nullptr) {
   std::optional<RowBatch> batch;
-  if (states) batch.emplace(*states);
+  if (states) batch.emplace(*states, spilled, spill);
   std::vector<std::string_view> fields;
   while (true) {
     Result<bool> got = reader.Next(&fields);
@@ -318,6 +357,15 @@ class Scanner {
     if (profiling_) {
       MergeStates();
       std::vector<ColumnState>& states = states_[0];
+      for (size_t c = 0; c < spilled_.size(); ++c) {
+        if (spilled_[c] < 0) continue;
+        const size_t h = static_cast<size_t>(spilled_[c]);
+        SemanticTally tally;
+        for (size_t p = 0; p < DistinctSet::kParts; ++p) {
+          tally.Merge(spilled_tallies_[h * DistinctSet::kParts + p]);
+        }
+        states[c].AdoptDistinct(std::move(spilled_sets_[h]), tally);
+      }
       const bool semantic = std::any_of(states.begin(), states.end(),
                                         [](const ColumnState& s) { return s.HasSemantic(); });
       ProfileSectionWriter writer(semantic);
@@ -373,12 +421,41 @@ class Scanner {
     newlines_.assign(count, 0);
     prefix_inside_.assign(count + 1, false);
     prefix_lines_.assign(count + 1, head_.data_lines);
+    size_t round = count;
     if (profiling_) {
       states_.resize(threads);
       for (auto& s : states_) s = NewStates();
       parts_done_.assign(threads, 0);
+      size_t spilled = 0;
+      spilled_.assign(head_.header.size(), -1);
+      for (size_t c = 0; c < head_.mostly_distinct.size(); ++c) {
+        if (head_.mostly_distinct[c]) spilled_[c] = static_cast<int>(spilled++);
+      }
+      if (spilled > 0) {
+        spilled_sets_.resize(spilled);
+        for (DistinctSet& set : spilled_sets_) set.Split();
+        spilled_tallies_.assign(spilled * DistinctSet::kParts, SemanticTally());
+        spills_.resize(threads);
+        for (auto& spill : spills_) spill.resize(spilled * DistinctSet::kParts);
+        const size_t round_bytes = options_.round_bytes ? options_.round_bytes : kRoundBytes;
+        round = std::max<size_t>(1, round_bytes / chunk_bytes);
+      } else {
+        spilled_.clear();
+      }
     }
-    RunOnThreads(threads, [this](size_t w) { Work(w); });
+    for (size_t begin = 0; begin < count; begin += round) {
+      round_end_ = std::min(count, begin + round);
+      next_ = begin;
+      RunOnThreads(threads, [this](size_t w) { Work(w); });
+      {
+        std::lock_guard lock(mu_);
+        if (failed_ != SIZE_MAX) break;
+      }
+      if (!spills_.empty()) {
+        if (Status s = FoldSpills(threads); !s) return s;
+      }
+    }
+    spills_.clear();
     // The first range in file order that failed decides.
     for (Chunk& c : chunks_) {
       if (!c.result.parsed) continue;
@@ -405,7 +482,7 @@ class Scanner {
     std::string buf;
     while (true) {
       const size_t k = next_.fetch_add(1);
-      if (k >= chunks_.size()) return;
+      if (k >= round_end_) return;
       try {
         Range(w, k, buf);
         Finished(k);
@@ -516,10 +593,49 @@ class Scanner {
     }
     RangeResult& r = c.result;
     r.parsed = true;
-    if (Status s = FoldRecords(reader, states, SampleLimit(k), &r); !s) {
+    const std::vector<int>* spilled = spills_.empty() ? nullptr : &spilled_;
+    std::string* spill = spills_.empty() ? nullptr : spills_[w].data();
+    if (Status s = FoldRecords(reader, states, SampleLimit(k), &r, spilled, spill); !s) {
       r.mismatch = reader.EndedInQuotes() && !to_the_end;
       Fail(k, s.error());
     }
+  }
+
+  // Each spilled column's values gathered by the threads, part by part
+  // into the column's shared set, the largest parts first; the buffers
+  // are emptied for the next round.
+  Status FoldSpills(size_t threads) {
+    struct Task {
+      size_t index;  // spilled column * kParts + part
+      size_t bytes;
+    };
+    std::vector<Task> tasks;
+    for (size_t i = 0; i < spilled_tallies_.size(); ++i) {
+      size_t bytes = 0;
+      for (auto& spill : spills_) bytes += spill[i].size();
+      if (bytes > 0) tasks.push_back({i, bytes});
+    }
+    std::sort(tasks.begin(), tasks.end(),
+              [](const Task& a, const Task& b) { return a.bytes > b.bytes; });
+    std::atomic<size_t> next{0};
+    std::mutex mu;
+    std::optional<Error> error;
+    RunOnThreads(std::min(threads, tasks.size()), [&](size_t) {
+      for (size_t t = next.fetch_add(1); t < tasks.size(); t = next.fetch_add(1)) {
+        const size_t i = tasks[t].index;
+        const size_t h = i / DistinctSet::kParts, p = i % DistinctSet::kParts;
+        for (auto& spill : spills_) {
+          Status s = FoldSpilled(spill[i], p, spilled_sets_[h], spilled_tallies_[i]);
+          spill[i].clear();
+          if (!s) {
+            std::lock_guard lock(mu);
+            if (!error) error = s.error();
+          }
+        }
+      }
+    });
+    if (error) return std::unexpected(*error);
+    return {};
   }
 
   // Every column's states of all threads into the first thread's. Large
@@ -578,6 +694,14 @@ class Scanner {
   bool profiling_ = false;
   std::vector<std::vector<ColumnState>> states_;  // per thread
   std::vector<size_t> parts_done_;                // per thread
+  // Per column its index among the spilled columns, or -1 (empty when no
+  // column spills); per spilled column the shared set, and per spilled
+  // column and part the semantic tally and, per thread, the buffer.
+  std::vector<int> spilled_;
+  std::vector<DistinctSet> spilled_sets_;
+  std::vector<SemanticTally> spilled_tallies_;
+  std::vector<std::vector<std::string>> spills_;
+  size_t round_end_ = 0;  // the ranges of the round being parsed end here
 
   std::vector<Chunk> chunks_;
   std::atomic<size_t> next_{0};
