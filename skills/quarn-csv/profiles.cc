@@ -43,6 +43,34 @@ bool ParseNumericCell(std::string_view v, double* out) {
     neg = body[0] == '-';
     body.remove_prefix(1);
   }
+  // Digits with an optional point between digits, 15 digits at most: the
+  // digits as an integer and the power of ten are both exact doubles, so
+  // their quotient is the correctly rounded value, as from_chars gives.
+  {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t m = 0;
+    size_t digits = 0, point = 0;
+    bool has_point = false;
+    size_t i = 0;
+    for (; i < body.size(); ++i) {
+      const char c = body[i];
+      if (IsDigit(c)) {
+        m = m * 10 + static_cast<uint64_t>(c - '0');
+        ++digits;
+      } else if (c == '.' && !has_point && i > 0) {
+        has_point = true;
+        point = i;
+      } else {
+        break;
+      }
+    }
+    if (i == body.size() && digits > 0 && digits <= 15 && !(has_point && point + 1 == i)) {
+      const double d = static_cast<double>(m) / kPow10[has_point ? i - point - 1 : 0];
+      *out = neg ? -d : d;
+      return true;
+    }
+  }
   if (PlainDecimal(body)) {
     double d;
     auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), d);
@@ -181,11 +209,14 @@ void ColumnState::AddCellsSpilled(const std::string_view* raw_cells, size_t n,
     std::string& out = spill[DistinctSet::PartOf(hash)];
     const uint32_t len = static_cast<uint32_t>(v.size());
     const size_t at = out.size();
-    out.resize(at + sizeof hash + sizeof len + v.size());
-    char* p = out.data() + at;
-    std::memcpy(p, &hash, sizeof hash);
-    std::memcpy(p + sizeof hash, &len, sizeof len);
-    std::memcpy(p + sizeof hash + sizeof len, v.data(), v.size());
+    if (out.capacity() < at + sizeof hash + sizeof len + v.size()) out.reserve(2 * out.capacity() + 256);
+    out.resize_and_overwrite(at + sizeof hash + sizeof len + v.size(), [&](char* d, size_t n) {
+      char* p = d + at;
+      std::memcpy(p, &hash, sizeof hash);
+      std::memcpy(p + sizeof hash, &len, sizeof len);
+      std::memcpy(p + sizeof hash + sizeof len, v.data(), v.size());
+      return n;
+    });
     if (!vals) vals = &values();
     CountValue(*vals, v);
   }

@@ -39,7 +39,7 @@ constexpr size_t kExtendBytes = 64 << 10;
 constexpr size_t kMaxSpilledColumns = 64;
 // The ranges parsed between two folds of the gathered values: this many
 // bytes of input, which bounds the memory of the values in flight.
-constexpr size_t kRoundBytes = size_t{256} << 20;
+constexpr size_t kRoundBytes = size_t{128} << 20;
 
 // The bytes of a file or of a text in memory, read by range.
 class Input {
@@ -82,19 +82,23 @@ class Input {
       return {};
     }
     const size_t at = out->size();
-    out->resize(at + n);
     size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::pread(fd_, out->data() + at + done, n - done, offset + done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        out->resize(at + done);
-        return std::unexpected(SysError("read", path_, errno));
+    int error = 0;
+    // Read straight into the new room, without clearing it first.
+    out->resize_and_overwrite(at + n, [&](char* data, size_t) {
+      while (done < n) {
+        const ssize_t got = ::pread(fd_, data + at + done, n - done, offset + done);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (got == 0) break;  // the file shrank
+        done += static_cast<size_t>(got);
       }
-      if (got == 0) break;  // the file shrank
-      done += static_cast<size_t>(got);
-    }
-    out->resize(at + done);
+      return at + done;
+    });
+    if (error != 0) return std::unexpected(SysError("read", path_, error));
     return {};
   }
 
