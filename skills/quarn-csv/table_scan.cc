@@ -39,7 +39,7 @@ constexpr size_t kExtendBytes = 64 << 10;
 constexpr size_t kMaxSpilledColumns = 64;
 // The ranges parsed between two folds of the gathered values: this many
 // bytes of input, which bounds the memory of the values in flight.
-constexpr size_t kRoundBytes = size_t{128} << 20;
+constexpr size_t kRoundBytes = size_t{64} << 20;
 
 // The bytes of a file or of a text in memory, read by range.
 class Input {
@@ -439,27 +439,26 @@ class Scanner {
         spilled_sets_.resize(spilled);
         for (DistinctSet& set : spilled_sets_) set.Split();
         spilled_tallies_.assign(spilled * DistinctSet::kParts, SemanticTally());
-        spills_.resize(threads);
-        for (auto& spill : spills_) spill.resize(spilled * DistinctSet::kParts);
+        for (auto& spills : spills_) {
+          spills.resize(threads);
+          for (auto& spill : spills) spill.resize(spilled * DistinctSet::kParts);
+        }
         const size_t round_bytes = options_.round_bytes ? options_.round_bytes : kRoundBytes;
         round = std::max<size_t>(1, round_bytes / chunk_bytes);
       } else {
         spilled_.clear();
       }
     }
-    for (size_t begin = 0; begin < count; begin += round) {
-      round_end_ = std::min(count, begin + round);
-      next_ = begin;
+    if (spilled_sets_.empty()) {
       RunOnThreads(threads, [this](size_t w) { Work(w); });
-      {
-        std::lock_guard lock(mu_);
-        if (failed_ != SIZE_MAX) break;
-      }
-      if (!spills_.empty()) {
-        if (Status s = FoldSpills(threads); !s) return s;
-      }
+    } else {
+      round_ = round;
+      rounds_ = (count + round - 1) / round;
+      round_parsed_.assign(rounds_, 0);
+      RunOnThreads(threads, [this](size_t w) { Pipeline(w); });
+      for (auto& spills : spills_) spills.clear();
+      if (fold_out_of_memory_) throw std::bad_alloc();
     }
-    spills_.clear();
     // The first range in file order that failed decides.
     for (Chunk& c : chunks_) {
       if (!c.result.parsed) continue;
@@ -469,6 +468,7 @@ class Scanner {
       }
       results->push_back(std::move(c.result));
     }
+    if (fold_error_) return std::unexpected(*fold_error_);
     if (states_.size() > threads) states_.resize(threads);
     return {};
   }
@@ -486,7 +486,7 @@ class Scanner {
     std::string buf;
     while (true) {
       const size_t k = next_.fetch_add(1);
-      if (k >= round_end_) return;
+      if (k >= chunks_.size()) return;
       try {
         Range(w, k, buf);
         Finished(k);
@@ -597,49 +597,104 @@ class Scanner {
     }
     RangeResult& r = c.result;
     r.parsed = true;
-    const std::vector<int>* spilled = spills_.empty() ? nullptr : &spilled_;
-    std::string* spill = spills_.empty() ? nullptr : spills_[w].data();
+    const bool spilling = !spilled_sets_.empty();
+    const std::vector<int>* spilled = spilling ? &spilled_ : nullptr;
+    std::string* spill = spilling ? spills_[(k / round_) % 2][w].data() : nullptr;
     if (Status s = FoldRecords(reader, states, SampleLimit(k), &r, spilled, spill); !s) {
       r.mismatch = reader.EndedInQuotes() && !to_the_end;
       Fail(k, s.error());
     }
   }
 
-  // Each spilled column's values gathered by the threads, part by part
-  // into the column's shared set, the largest parts first; the buffers
-  // are emptied for the next round.
-  Status FoldSpills(size_t threads) {
-    struct Task {
-      size_t index;  // spilled column * kParts + part
-      size_t bytes;
-    };
-    std::vector<Task> tasks;
-    for (size_t i = 0; i < spilled_tallies_.size(); ++i) {
-      size_t bytes = 0;
-      for (auto& spill : spills_) bytes += spill[i].size();
-      if (bytes > 0) tasks.push_back({i, bytes});
+  // With spilled columns the ranges go in rounds: once all ranges of a
+  // round are parsed, the values they gathered are folded into the shared
+  // sets part by part, the largest parts first, while later ranges are
+  // parsed into the other of two sets of buffers. Round r + 2 waits for
+  // the folds of round r, and the folds of a round wait for those of the
+  // one before, so that no part is filled on two threads at once.
+  void Pipeline(size_t w) {
+    OutOfMemoryThrows throws;
+    std::string buf;
+    std::unique_lock lock(mu_);
+    while (fold_round_ < rounds_) {
+      if (fold_next_ < fold_tasks_.size()) {
+        const size_t task = fold_tasks_[fold_next_++].index;
+        const size_t parity = fold_round_ % 2;
+        const bool skip = failed_ != SIZE_MAX;
+        lock.unlock();
+        FoldTask(parity, task, skip);
+        lock.lock();
+        if (++fold_done_ == fold_tasks_.size()) {
+          ++fold_round_;
+          PrepareFolds();
+          cv_.notify_all();
+        }
+        continue;
+      }
+      if (next_chunk_ < chunks_.size() && next_chunk_ / round_ <= fold_round_ + 1) {
+        const size_t k = next_chunk_++;
+        lock.unlock();
+        try {
+          Range(w, k, buf);
+          Finished(k);
+        } catch (const std::bad_alloc&) {
+          buf = std::string();
+          Fail(k, Error{"out of memory"});
+        }
+        lock.lock();
+        ++round_parsed_[k / round_];
+        PrepareFolds();
+        cv_.notify_all();
+        continue;
+      }
+      cv_.wait(lock);
     }
-    std::sort(tasks.begin(), tasks.end(),
-              [](const Task& a, const Task& b) { return a.bytes > b.bytes; });
-    std::atomic<size_t> next{0};
-    std::mutex mu;
-    std::optional<Error> error;
-    RunOnThreads(std::min(threads, tasks.size()), [&](size_t) {
-      for (size_t t = next.fetch_add(1); t < tasks.size(); t = next.fetch_add(1)) {
-        const size_t i = tasks[t].index;
-        const size_t h = i / DistinctSet::kParts, p = i % DistinctSet::kParts;
-        for (auto& spill : spills_) {
-          Status s = FoldSpilled(spill[i], p, spilled_sets_[h], spilled_tallies_[i]);
-          spill[i].clear();
+  }
+
+  size_t RoundChunks(size_t r) const { return std::min(chunks_.size(), (r + 1) * round_) - r * round_; }
+
+  // With mu_ held: the fold tasks of the next round to fold, once all its
+  // ranges are parsed; a round without values is folded at once.
+  void PrepareFolds() {
+    while (fold_round_ < rounds_ && fold_next_ == fold_tasks_.size() &&
+           fold_done_ == fold_tasks_.size() &&
+           round_parsed_[fold_round_] == RoundChunks(fold_round_)) {
+      if (prepared_round_ == fold_round_) return;  // its tasks are running
+      prepared_round_ = fold_round_;
+      fold_tasks_.clear();
+      fold_next_ = fold_done_ = 0;
+      const auto& spills = spills_[fold_round_ % 2];
+      for (size_t i = 0; i < spilled_tallies_.size(); ++i) {
+        size_t bytes = 0;
+        for (auto& spill : spills) bytes += spill[i].size();
+        if (bytes > 0) fold_tasks_.push_back({i, bytes});
+      }
+      std::sort(fold_tasks_.begin(), fold_tasks_.end(),
+                [](const FoldTaskSize& a, const FoldTaskSize& b) { return a.bytes > b.bytes; });
+      if (!fold_tasks_.empty()) return;
+      ++fold_round_;
+    }
+  }
+
+  // Folds part i (spilled column * kParts + part) of every thread's
+  // buffers of one parity, or only empties them after a failure.
+  void FoldTask(size_t parity, size_t i, bool skip) {
+    const size_t h = i / DistinctSet::kParts, p = i % DistinctSet::kParts;
+    for (auto& spills : spills_[parity]) {
+      std::string& spill = spills[i];
+      if (!skip) {
+        try {
+          Status s = FoldSpilled(spill, p, spilled_sets_[h], spilled_tallies_[i]);
           if (!s) {
-            std::lock_guard lock(mu);
-            if (!error) error = s.error();
+            std::lock_guard lock(mu_);
+            if (!fold_error_) fold_error_ = s.error();
           }
+        } catch (const std::bad_alloc&) {
+          fold_out_of_memory_ = true;
         }
       }
-    });
-    if (error) return std::unexpected(*error);
-    return {};
+      spill.clear();
+    }
   }
 
   // Every column's states of all threads into the first thread's. Large
@@ -704,8 +759,21 @@ class Scanner {
   std::vector<int> spilled_;
   std::vector<DistinctSet> spilled_sets_;
   std::vector<SemanticTally> spilled_tallies_;
-  std::vector<std::vector<std::string>> spills_;
-  size_t round_end_ = 0;  // the ranges of the round being parsed end here
+  std::vector<std::vector<std::string>> spills_[2];  // by round parity, thread
+  size_t round_ = 1;    // ranges per round
+  size_t rounds_ = 0;
+  std::vector<size_t> round_parsed_;  // per round, its ranges done
+  size_t next_chunk_ = 0;             // next range to parse
+  size_t fold_round_ = 0;             // rounds before it are folded
+  size_t prepared_round_ = SIZE_MAX;  // the round whose tasks fold_tasks_ holds
+  struct FoldTaskSize {
+    size_t index;  // spilled column * kParts + part
+    size_t bytes;
+  };
+  std::vector<FoldTaskSize> fold_tasks_;
+  size_t fold_next_ = 0, fold_done_ = 0;
+  std::optional<Error> fold_error_;
+  std::atomic<bool> fold_out_of_memory_{false};
 
   std::vector<Chunk> chunks_;
   std::atomic<size_t> next_{0};
