@@ -36,6 +36,17 @@ constexpr uint64_t kMix0 = 0xa0761d6478bd642full;
 constexpr uint64_t kMix1 = 0xe7037ed1a0b428dbull;
 constexpr uint64_t kMix2 = 0x8ebc6af09c88c6e3ull;
 
+// Equality of texts; those of 8 to 16 bytes by two overlapping loads.
+bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    return Load64(a.data()) == Load64(b.data()) &&
+           Load64(a.data() + n - 8) == Load64(b.data() + n - 8);
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 }  // namespace
 
 // Cells are short: up to 16 bytes take two loads and two multiplies,
@@ -288,7 +299,9 @@ DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
       }
       if (group.hints[i] == hint) {
         uint8_t* tag;
-        if (Decode(At(static_cast<uint64_t>(slot - 1) * 2), &tag) == text) return {tag, false};
+        if (SameText(Decode(At(static_cast<uint64_t>(slot - 1) * 2), &tag), text)) {
+          return {tag, false};
+        }
       }
     }
     g = (g + 1) & group_mask_;

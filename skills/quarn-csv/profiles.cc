@@ -89,6 +89,18 @@ bool IsNumericType(std::string_view type) { return type == "integer" || type == 
 
 namespace {
 
+// Byte-wise order, as std::string_view's compare; most cells differ from
+// the bounds in their first eight bytes, compared as one number.
+int CompareBytes(std::string_view a, std::string_view b) {
+  if (a.size() >= 8 && b.size() >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  return a.compare(b);
+}
+
 // Trims ASCII spaces quickly, other white space the general way.
 std::string_view Trim(std::string_view s) {
   auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -278,8 +290,8 @@ void ColumnState::CountValue(Values& vals, std::string_view v) {
     vals.min_text = vals.max_text = v;
     vals.has_text = true;
   } else {
-    if (v < vals.min_text) vals.min_text = v;
-    if (v > vals.max_text) vals.max_text = v;
+    if (CompareBytes(v, vals.min_text) < 0) vals.min_text = v;
+    if (CompareBytes(v, vals.max_text) > 0) vals.max_text = v;
   }
 }
 
