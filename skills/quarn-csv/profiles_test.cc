@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "column_types.h"
 #include "csv_reader.h"
 #include "table_scan.h"
+#include "quarn/numbers.h"
 
 namespace quarn::csv {
 namespace {
@@ -59,6 +62,25 @@ TEST(ColumnProfilesTest, NumericMinimumKeepsTheFirstOfEqualValues) {
 }
 
 // The streaming scan must give what the whole-table functions give.
+TEST(ParseNumericCellTest, AgreesWithTheGeneralParser) {
+  for (std::string_view cell :
+       {"0", "-0", "+7", "007", "5.", ".5", "-.5", "0.1", "1.25", "-1234.56", "99.999",
+        "123456789012345", "1234567890123456", "12345678.9012345", "0.30000000000000004", "1e3",
+        "1.5E-2", "1,5", "1..2", "-", "+", ".", "", "0x10", "inf", "nan", " 1", "9007199254740993"}) {
+    double fast = 0;
+    const bool ok = ParseNumericCell(cell, &fast);
+    auto general = ParseFloat(cell);
+    ASSERT_EQ(ok, general.has_value()) << cell;
+    if (!ok) continue;
+    if (*general != *general) {
+      EXPECT_NE(fast, fast) << cell;
+      continue;
+    }
+    EXPECT_EQ(fast, *general) << cell;
+    EXPECT_EQ(std::signbit(fast), std::signbit(*general)) << cell;
+  }
+}
+
 TEST(ScanTableTest, AgreesWithTheWholeTableFunctions) {
   std::string text = "id,name,score,when\n";
   for (int i = 0; i < 30000; ++i) {
