@@ -234,7 +234,8 @@ void ColumnState::AddCellsSpilled(const std::string_view* raw_cells, size_t n,
   }
 }
 
-Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally) {
+Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally,
+                   int64_t* values) {
   constexpr size_t kAhead = 16;
   std::string_view texts[kAhead];
   uint64_t hashes[kAhead];
@@ -249,6 +250,7 @@ Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticT
       at += sizeof(uint64_t) + sizeof len + len;
       set.PrefetchInPart(p, hashes[m]);
     }
+    *values += static_cast<int64_t>(m);
     for (size_t i = 0; i < m; ++i) {
       DistinctSet::Entry e = set.InsertInPart(p, texts[i], hashes[i]);
       if (e.tag == nullptr) return Fail("too many distinct values in a column");

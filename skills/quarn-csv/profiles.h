@@ -87,8 +87,10 @@ class ColumnState {
 };
 
 // Adds the values of spill, records of part p appended by AddCellsSpilled,
-// to part p of set (which must be split) and tallies their semantic tests.
-Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally);
+// to part p of set (which must be split) and tallies their semantic tests;
+// adds the number of values to *values.
+Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally,
+                   int64_t* values);
 
 // The type "integer" or "number" makes a column numeric.
 bool IsNumericType(std::string_view type);

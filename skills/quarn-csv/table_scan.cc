@@ -621,8 +621,9 @@ class Scanner {
         const size_t task = fold_tasks_[fold_next_++].index;
         const size_t parity = fold_round_ % 2;
         const bool skip = failed_ != SIZE_MAX;
+        const bool first = fold_round_ == 0;
         lock.unlock();
-        FoldTask(parity, task, skip);
+        FoldTask(parity, task, skip, first);
         lock.lock();
         if (++fold_done_ == fold_tasks_.size()) {
           ++fold_round_;
@@ -678,13 +679,17 @@ class Scanner {
 
   // Folds part i (spilled column * kParts + part) of every thread's
   // buffers of one parity, or only empties them after a failure.
-  void FoldTask(size_t parity, size_t i, bool skip) {
+  // After the first round, a part whose values were nearly all distinct
+  // is sized for the whole file at that rate, sparing the rehashes of
+  // growing to it.
+  void FoldTask(size_t parity, size_t i, bool skip, bool first) {
     const size_t h = i / DistinctSet::kParts, p = i % DistinctSet::kParts;
+    int64_t values = 0;
     for (auto& spills : spills_[parity]) {
       std::string& spill = spills[i];
       if (!skip) {
         try {
-          Status s = FoldSpilled(spill, p, spilled_sets_[h], spilled_tallies_[i]);
+          Status s = FoldSpilled(spill, p, spilled_sets_[h], spilled_tallies_[i], &values);
           if (!s) {
             std::lock_guard lock(mu_);
             if (!fold_error_) fold_error_ = s.error();
@@ -694,6 +699,15 @@ class Scanner {
         }
       }
       spill.clear();
+    }
+    const int64_t distinct = spilled_sets_[h].PartSize(p);
+    if (first && !skip && rounds_ > 1 && distinct >= 1024 && distinct * 10 >= values * 9) {
+      const double scale = static_cast<double>(chunks_.size()) / static_cast<double>(RoundChunks(0));
+      try {
+        spilled_sets_[h].ReservePart(p, static_cast<size_t>(static_cast<double>(distinct) * scale));
+      } catch (const std::bad_alloc&) {
+        fold_out_of_memory_ = true;
+      }
     }
   }
 
