@@ -39,7 +39,7 @@ constexpr size_t kExtendBytes = 64 << 10;
 constexpr size_t kMaxSpilledColumns = 64;
 // The ranges parsed between two folds of the gathered values: this many
 // bytes of input, which bounds the memory of the values in flight.
-constexpr size_t kRoundBytes = size_t{64} << 20;
+constexpr size_t kRoundBytes = size_t{32} << 20;
 
 // The bytes of a file or of a text in memory, read by range.
 class Input {
