@@ -203,6 +203,10 @@ Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
   // that 0 still means "not computed yet".
   if (e.inserted) *e.tag = static_cast<uint8_t>(SemanticTests(v) << 1 | 1);
   vals.semantic.Add(static_cast<uint8_t>(*e.tag >> 1));
+  if (!e.inserted) return {};
+  // The bounds and the first parsed value need only the first cell of
+  // each text: a repeat parses to the same value in a later part, which
+  // loses every tie.
   CountValue(vals, v);
   return {};
 }

@@ -136,9 +136,10 @@ namespace {
 // A table whose quoted cells span lines and hold commas and doubled
 // quotes, so that small ranges often begin inside one. Its columns of
 // mostly distinct values (id, amount, user) are gathered by hash part on
-// several threads, the others kept per thread.
+// several threads, the others kept per thread (level holds equal numbers
+// in different spellings).
 std::string TrickyTable(const std::string& eol, int rows) {
-  std::string text = "id,note,amount,user,mail" + eol;
+  std::string text = "id,note,amount,user,level,mail" + eol;
   for (int i = 0; i < rows; ++i) {
     text.append(std::to_string(i % 997)).append(",");
     if (i % 3 == 0) {
@@ -154,6 +155,9 @@ std::string TrickyTable(const std::string& eol, int rows) {
     } else {
       text.append("p").append(std::to_string(i)).append("@x.io");
     }
+    // Few values, equal numbers among them: the first in the file wins.
+    static const char* const kLevels[] = {"-0", "1.0", "0", "-1", "0.0", "1", "-1.0", "-0.0"};
+    text.append(",").append(kLevels[(i / 3 + i % 5) % 8]);
     if (i % 4 != 0) text.append(",u").append(std::to_string(i % 13)).append("@x.io");
     text.append(eol);
     if (i % 50 == 0) text += eol;  // empty lines make no record
