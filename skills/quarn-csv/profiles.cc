@@ -267,7 +267,13 @@ Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticT
 
 void ColumnState::AdoptDistinct(DistinctSet&& set, const SemanticTally& tally) {
   if (!values_) return;  // no value at all: the set is empty
-  values_->distinct = std::move(set);
+  // Values kept per thread after the column stopped spilling are already
+  // in the state's own set.
+  if (values_->distinct.size() == 0) {
+    values_->distinct = std::move(set);
+  } else {
+    values_->distinct.Absorb(set);
+  }
   values_->semantic.Merge(tally);
 }
 

@@ -439,6 +439,9 @@ class Scanner {
         spilled_sets_.resize(spilled);
         for (DistinctSet& set : spilled_sets_) set.Split();
         spilled_tallies_.assign(spilled * DistinctSet::kParts, SemanticTally());
+        spill_off_.assign(spilled, false);
+        spilled_values_ = std::make_unique<std::atomic<int64_t>[]>(spilled);
+        for (size_t h = 0; h < spilled; ++h) spilled_values_[h] = 0;
         for (auto& spills : spills_) {
           spills.resize(threads);
           for (auto& spill : spills) spill.resize(spilled * DistinctSet::kParts);
@@ -453,7 +456,9 @@ class Scanner {
       RunOnThreads(threads, [this](size_t w) { Work(w); });
     } else {
       round_ = round;
-      rounds_ = (count + round - 1) / round;
+      // A short first round shows early which columns repeat their values.
+      first_round_ = std::min(count, std::max<size_t>(1, round / 8));
+      rounds_ = 1 + (count - first_round_ + round - 1) / round;
       round_parsed_.assign(rounds_, 0);
       RunOnThreads(threads, [this](size_t w) { Pipeline(w); });
       for (auto& spills : spills_) spills.clear();
@@ -598,8 +603,18 @@ class Scanner {
     RangeResult& r = c.result;
     r.parsed = true;
     const bool spilling = !spilled_sets_.empty();
-    const std::vector<int>* spilled = spilling ? &spilled_ : nullptr;
-    std::string* spill = spilling ? spills_[(k / round_) % 2][w].data() : nullptr;
+    std::vector<int> spilled_now;
+    if (spilling) {
+      // Columns that turned out to repeat their values go back to the
+      // per-thread sets; either way every cell is counted once.
+      std::lock_guard lock(mu_);
+      spilled_now = spilled_;
+      for (int& h : spilled_now) {
+        if (h >= 0 && spill_off_[static_cast<size_t>(h)]) h = -1;
+      }
+    }
+    const std::vector<int>* spilled = spilling ? &spilled_now : nullptr;
+    std::string* spill = spilling ? spills_[RoundOf(k) % 2][w].data() : nullptr;
     if (Status s = FoldRecords(reader, states, SampleLimit(k), &r, spilled, spill); !s) {
       r.mismatch = reader.EndedInQuotes() && !to_the_end;
       Fail(k, s.error());
@@ -626,13 +641,14 @@ class Scanner {
         FoldTask(parity, task, skip, first);
         lock.lock();
         if (++fold_done_ == fold_tasks_.size()) {
+          if (fold_round_ == 0) StopSpillingRepeats();
           ++fold_round_;
           PrepareFolds();
           cv_.notify_all();
         }
         continue;
       }
-      if (next_chunk_ < chunks_.size() && next_chunk_ / round_ <= fold_round_ + 1) {
+      if (next_chunk_ < chunks_.size() && RoundOf(next_chunk_) <= fold_round_ + 1) {
         const size_t k = next_chunk_++;
         lock.unlock();
         try {
@@ -643,7 +659,7 @@ class Scanner {
           Fail(k, Error{"out of memory"});
         }
         lock.lock();
-        ++round_parsed_[k / round_];
+        ++round_parsed_[RoundOf(k)];
         PrepareFolds();
         cv_.notify_all();
         continue;
@@ -652,7 +668,21 @@ class Scanner {
     }
   }
 
-  size_t RoundChunks(size_t r) const { return std::min(chunks_.size(), (r + 1) * round_) - r * round_; }
+  // With mu_ held, once the first round is folded: a column whose values
+  // there were mostly repeats keeps them per thread from now on, which
+  // holds no values in flight.
+  void StopSpillingRepeats() {
+    for (size_t h = 0; h < spilled_sets_.size(); ++h) {
+      if (spilled_sets_[h].size() * 4 < spilled_values_[h].load()) spill_off_[h] = true;
+    }
+  }
+
+  size_t RoundOf(size_t k) const { return k < first_round_ ? 0 : 1 + (k - first_round_) / round_; }
+  size_t RoundChunks(size_t r) const {
+    if (r == 0) return first_round_;
+    const size_t begin = first_round_ + (r - 1) * round_;
+    return std::min(chunks_.size(), begin + round_) - begin;
+  }
 
   // With mu_ held: the fold tasks of the next round to fold, once all its
   // ranges are parsed; a round without values is folded at once.
@@ -698,8 +728,14 @@ class Scanner {
           fold_out_of_memory_ = true;
         }
       }
-      spill.clear();
+      // A column kept per thread from now on needs its buffers no more.
+      if (!first && spill_off_[h]) {
+        std::string().swap(spill);
+      } else {
+        spill.clear();
+      }
     }
+    if (first) spilled_values_[h] += values;
     const int64_t distinct = spilled_sets_[h].PartSize(p);
     if (first && !skip && rounds_ > 1 && distinct >= 1024 && distinct * 10 >= values * 9) {
       const double scale = static_cast<double>(chunks_.size()) / static_cast<double>(RoundChunks(0));
@@ -776,6 +812,7 @@ class Scanner {
   std::vector<std::vector<std::string>> spills_[2];  // by round parity, thread
   size_t round_ = 1;    // ranges per round
   size_t rounds_ = 0;
+  size_t first_round_ = 1;  // ranges in the first round
   std::vector<size_t> round_parsed_;  // per round, its ranges done
   size_t next_chunk_ = 0;             // next range to parse
   size_t fold_round_ = 0;             // rounds before it are folded
@@ -787,6 +824,8 @@ class Scanner {
   std::vector<FoldTaskSize> fold_tasks_;
   size_t fold_next_ = 0, fold_done_ = 0;
   std::optional<Error> fold_error_;
+  std::vector<bool> spill_off_;  // per spilled column: kept per thread from now on
+  std::unique_ptr<std::atomic<int64_t>[]> spilled_values_;  // per spilled column, in the first round
   std::atomic<bool> fold_out_of_memory_{false};
 
   std::vector<Chunk> chunks_;
