@@ -34,7 +34,7 @@ constexpr size_t kMaxThreadColumns = size_t{1} << 21;
 // record ends.
 constexpr size_t kExtendBytes = 64 << 10;
 // Columns whose first rows are mostly distinct gather their values by
-// hash part and fold each part into one shared set (see Spill below); a
+// hash part and fold each part into one shared set (see Pipeline); a
 // table wider than this keeps the per-thread sets.
 constexpr size_t kMaxSpilledColumns = 64;
 // The ranges parsed between two folds of the gathered values: this many
