@@ -456,8 +456,9 @@ class Scanner {
       RunOnThreads(threads, [this](size_t w) { Work(w); });
     } else {
       round_ = round;
-      // A short first round shows early which columns repeat their values.
-      first_round_ = std::min(count, std::max<size_t>(1, round / 8));
+      // A short first round, one range per thread, shows which columns
+      // repeat their values before the second round gathers any.
+      first_round_ = std::min(count, std::min(threads, round));
       rounds_ = 1 + (count - first_round_ + round - 1) / round;
       round_parsed_.assign(rounds_, 0);
       RunOnThreads(threads, [this](size_t w) { Pipeline(w); });
@@ -625,8 +626,9 @@ class Scanner {
   // round are parsed, the values they gathered are folded into the shared
   // sets part by part, the largest parts first, while later ranges are
   // parsed into the other of two sets of buffers. Round r + 2 waits for
-  // the folds of round r, and the folds of a round wait for those of the
-  // one before, so that no part is filled on two threads at once.
+  // the folds of round r (the second round for those of the first), and
+  // the folds of a round wait for those of the one before, so that no
+  // part is filled on two threads at once.
   void Pipeline(size_t w) {
     OutOfMemoryThrows throws;
     std::string buf;
@@ -648,7 +650,8 @@ class Scanner {
         }
         continue;
       }
-      if (next_chunk_ < chunks_.size() && RoundOf(next_chunk_) <= fold_round_ + 1) {
+      if (next_chunk_ < chunks_.size() &&
+          RoundOf(next_chunk_) <= fold_round_ + (fold_round_ == 0 ? 0 : 1)) {
         const size_t k = next_chunk_++;
         lock.unlock();
         try {
