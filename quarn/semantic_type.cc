@@ -30,11 +30,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool InBooleanSet(std::string_view v) {
   if (v.size() > 5) return false;
-  const std::string lower = ToLowerAscii(v);
+  char lower[5];
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view word(lower, v.size());
   static constexpr std::string_view booleanSet[] = {"true", "false", "0", "1", "t",
                                                     "f",    "yes",   "no", "y", "n"};
   for (std::string_view w : booleanSet) {
-    if (lower == w) return true;
+    if (word == w) return true;
   }
   return false;
 }
@@ -47,6 +52,20 @@ bool MayBeMonetary(std::string_view v) {
   const size_t n = v.size();
   return (c == '-' || IsDigit(v[0])) && n >= 4 && v[n - 3] == '.' && IsDigit(v[n - 2]) &&
          IsDigit(v[n - 1]);
+}
+
+// The expression's second branch, -?\d[\d,]*\.\d{2}, by hand: a value
+// that begins with "-" or a digit cannot match the first, which begins
+// with a currency sign.
+bool IsPlainMonetary(std::string_view v) {
+  size_t i = v[0] == '-' ? 1 : 0;
+  const size_t n = v.size();
+  if (i >= n || !IsDigit(v[i])) return false;
+  if (n < i + 4 || v[n - 3] != '.' || !IsDigit(v[n - 2]) || !IsDigit(v[n - 1])) return false;
+  for (++i; i < n - 3; ++i) {
+    if (!IsDigit(v[i]) && v[i] != ',') return false;
+  }
+  return true;
 }
 
 bool MayBeIsoTime(std::string_view v) {
@@ -85,7 +104,11 @@ uint8_t SemanticTests(std::string_view v) {
   if (IsEmail(v)) tests |= kSemEmail;
   if (v.size() == 36 && RE2::PartialMatch(v, reUUID())) tests |= kSemUuid;
   if (MayBeIsoTime(v) && RE2::PartialMatch(v, reISOTime())) tests |= kSemIsoTime;
-  if (MayBeMonetary(v) && RE2::PartialMatch(v, reMonetary())) tests |= kSemMonetary;
+  if (v[0] == '-' || IsDigit(v[0])) {
+    if (IsPlainMonetary(v)) tests |= kSemMonetary;
+  } else if (MayBeMonetary(v) && RE2::PartialMatch(v, reMonetary())) {
+    tests |= kSemMonetary;
+  }
   if (InBooleanSet(v)) tests |= kSemBoolean;
   return tests;
 }

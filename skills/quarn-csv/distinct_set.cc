@@ -12,9 +12,80 @@ uint8_t HintOf(uint64_t h) { return static_cast<uint8_t>((h >> 56) | 1); }
 
 }  // namespace
 
+namespace {
+
+uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+uint64_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The two halves of the 128-bit product, folded.
+uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+constexpr uint64_t kMix0 = 0xa0761d6478bd642full;
+constexpr uint64_t kMix1 = 0xe7037ed1a0b428dbull;
+constexpr uint64_t kMix2 = 0x8ebc6af09c88c6e3ull;
+
+// Equality of texts; those of 8 to 16 bytes by two overlapping loads.
+bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    return Load64(a.data()) == Load64(b.data()) &&
+           Load64(a.data() + n - 8) == Load64(b.data() + n - 8);
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+}  // namespace
+
+// Cells are short: up to 16 bytes take two loads and two multiplies,
+// longer texts 16 bytes a step.
 uint64_t DistinctSet::Hash(std::string_view text) {
-  const uint64_t h = std::hash<std::string_view>{}(text);
-  return (h ^ (h >> 31)) * 0x9E3779B97F4A7C15ull;
+  const char* p = text.data();
+  const size_t n = text.size();
+  uint64_t seed = kMix0 ^ n;
+  uint64_t a = 0, b = 0;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = Load64(p);
+      b = Load64(p + n - 8);
+    } else if (n >= 4) {
+      a = Load32(p);
+      b = Load32(p + n - 4);
+    } else if (n > 0) {
+      a = static_cast<uint64_t>(static_cast<uint8_t>(p[0])) << 16 |
+          static_cast<uint64_t>(static_cast<uint8_t>(p[n >> 1])) << 8 |
+          static_cast<uint8_t>(p[n - 1]);
+    }
+  } else {
+    size_t left = n;
+    while (left > 16) {
+      seed = Fold(Load64(p) ^ kMix1, Load64(p + 8) ^ seed);
+      p += 16;
+      left -= 16;
+    }
+    a = Load64(p + left - 16);
+    b = Load64(p + left - 8);
+  }
+  uint64_t h = Fold(a ^ kMix1, b ^ seed);
+  h = Fold(h ^ kMix2, n ^ kMix1);
+  // Every bit of the result depends on every input bit: the table uses
+  // the low bits, the parts the middle ones and the hints the top ones.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
 }
 
 DistinctSet::DistinctSet() = default;
@@ -228,7 +299,9 @@ DistinctSet::Entry DistinctSet::Insert(std::string_view text, uint64_t hash) {
       }
       if (group.hints[i] == hint) {
         uint8_t* tag;
-        if (Decode(At(static_cast<uint64_t>(slot - 1) * 2), &tag) == text) return {tag, false};
+        if (SameText(Decode(At(static_cast<uint64_t>(slot - 1) * 2), &tag), text)) {
+          return {tag, false};
+        }
       }
     }
     g = (g + 1) & group_mask_;

@@ -41,7 +41,9 @@ class DistinctSet {
   // Adds every text of other (its tags are not carried over).
   void Absorb(const DistinctSet& other);
 
-  static constexpr size_t kParts = 16;
+  static constexpr size_t kParts = 64;
+  // The part a hash falls into once the set is split.
+  static size_t PartOf(uint64_t hash) { return (hash >> 40) & (kParts - 1); }
   // Splits the set into its parts now (a large set does so by itself).
   void Split();
   bool split() const { return parts_ != nullptr; }
@@ -51,6 +53,12 @@ class DistinctSet {
   void AbsorbPart(size_t p, DistinctSet& other);
   // With the set split: the entries of part p, and sizing it for n.
   int64_t PartSize(size_t p) const { return parts_[p].size_; }
+  // With the set split: Insert and Prefetch for a hash of part p, so that
+  // different parts may be filled on different threads.
+  Entry InsertInPart(size_t p, std::string_view text, uint64_t hash) {
+    return parts_[p].Insert(text, hash);
+  }
+  void PrefetchInPart(size_t p, uint64_t hash) const { parts_[p].Prefetch(hash); }
   void ReservePart(size_t p, size_t n) { parts_[p].Reserve(n); }
 
   int64_t size() const;
@@ -93,7 +101,6 @@ class DistinctSet {
   };
 
   static constexpr int64_t kSplitAt = 1 << 14;
-  static size_t PartOf(uint64_t hash) { return (hash >> 40) & (kParts - 1); }
 
   std::unique_ptr<DistinctSet[]> parts_;  // once split; the fields below are then unused
   bool is_part_ = false;

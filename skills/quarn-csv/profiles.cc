@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "quarn/numbers.h"
 #include "quarn/text.h"
@@ -42,6 +43,34 @@ bool ParseNumericCell(std::string_view v, double* out) {
     neg = body[0] == '-';
     body.remove_prefix(1);
   }
+  // Digits with an optional point between digits, 15 digits at most: the
+  // digits as an integer and the power of ten are both exact doubles, so
+  // their quotient is the correctly rounded value, as from_chars gives.
+  {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t m = 0;
+    size_t digits = 0, point = 0;
+    bool has_point = false;
+    size_t i = 0;
+    for (; i < body.size(); ++i) {
+      const char c = body[i];
+      if (IsDigit(c)) {
+        m = m * 10 + static_cast<uint64_t>(c - '0');
+        ++digits;
+      } else if (c == '.' && !has_point && i > 0) {
+        has_point = true;
+        point = i;
+      } else {
+        break;
+      }
+    }
+    if (i == body.size() && digits > 0 && digits <= 15 && !(has_point && point + 1 == i)) {
+      const double d = static_cast<double>(m) / kPow10[has_point ? i - point - 1 : 0];
+      *out = neg ? -d : d;
+      return true;
+    }
+  }
   if (PlainDecimal(body)) {
     double d;
     auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), d);
@@ -59,6 +88,18 @@ bool ParseNumericCell(std::string_view v, double* out) {
 bool IsNumericType(std::string_view type) { return type == "integer" || type == "number"; }
 
 namespace {
+
+// Byte-wise order, as std::string_view's compare; most cells differ from
+// the bounds in their first eight bytes, compared as one number.
+int CompareBytes(std::string_view a, std::string_view b) {
+  if (a.size() >= 8 && b.size() >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  return a.compare(b);
+}
 
 // Trims ASCII spaces quickly, other white space the general way.
 std::string_view Trim(std::string_view s) {
@@ -162,6 +203,81 @@ Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
   // that 0 still means "not computed yet".
   if (e.inserted) *e.tag = static_cast<uint8_t>(SemanticTests(v) << 1 | 1);
   vals.semantic.Add(static_cast<uint8_t>(*e.tag >> 1));
+  if (!e.inserted) return {};
+  // The bounds and the first parsed value need only the first cell of
+  // each text: a repeat parses to the same value in a later part, which
+  // loses every tie.
+  CountValue(vals, v);
+  return {};
+}
+
+void ColumnState::AddCellsSpilled(const std::string_view* raw_cells, size_t n,
+                                  std::string* spill) {
+  Values* vals = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view v = Trim(raw_cells[i]);
+    if (v.empty()) {
+      ++null_;
+      continue;
+    }
+    ++non_null_;
+    const uint64_t hash = DistinctSet::Hash(v);
+    std::string& out = spill[DistinctSet::PartOf(hash)];
+    const uint32_t len = static_cast<uint32_t>(v.size());
+    const size_t at = out.size();
+    if (out.capacity() < at + sizeof hash + sizeof len + v.size()) out.reserve(2 * out.capacity() + 256);
+    out.resize_and_overwrite(at + sizeof hash + sizeof len + v.size(), [&](char* d, size_t n) {
+      char* p = d + at;
+      std::memcpy(p, &hash, sizeof hash);
+      std::memcpy(p + sizeof hash, &len, sizeof len);
+      std::memcpy(p + sizeof hash + sizeof len, v.data(), v.size());
+      return n;
+    });
+    if (!vals) vals = &values();
+    CountValue(*vals, v);
+  }
+}
+
+Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally,
+                   int64_t* values) {
+  constexpr size_t kAhead = 16;
+  std::string_view texts[kAhead];
+  uint64_t hashes[kAhead];
+  size_t at = 0;
+  while (at < spill.size()) {
+    size_t m = 0;
+    for (; m < kAhead && at < spill.size(); ++m) {
+      uint32_t len;
+      std::memcpy(&hashes[m], spill.data() + at, sizeof(uint64_t));
+      std::memcpy(&len, spill.data() + at + sizeof(uint64_t), sizeof len);
+      texts[m] = spill.substr(at + sizeof(uint64_t) + sizeof len, len);
+      at += sizeof(uint64_t) + sizeof len + len;
+      set.PrefetchInPart(p, hashes[m]);
+    }
+    *values += static_cast<int64_t>(m);
+    for (size_t i = 0; i < m; ++i) {
+      DistinctSet::Entry e = set.InsertInPart(p, texts[i], hashes[i]);
+      if (e.tag == nullptr) return Fail("too many distinct values in a column");
+      if (e.inserted) *e.tag = static_cast<uint8_t>(SemanticTests(texts[i]) << 1 | 1);
+      tally.Add(static_cast<uint8_t>(*e.tag >> 1));
+    }
+  }
+  return {};
+}
+
+void ColumnState::AdoptDistinct(DistinctSet&& set, const SemanticTally& tally) {
+  if (!values_) return;  // no value at all: the set is empty
+  // Values kept per thread after the column stopped spilling are already
+  // in the state's own set.
+  if (values_->distinct.size() == 0) {
+    values_->distinct = std::move(set);
+  } else {
+    values_->distinct.Absorb(set);
+  }
+  values_->semantic.Merge(tally);
+}
+
+void ColumnState::CountValue(Values& vals, std::string_view v) {
   if (numeric_) {
     double d;
     if (ParseNumericCell(v, &d)) {
@@ -186,10 +302,9 @@ Status ColumnState::AddTrimmed(std::string_view v, uint64_t hash) {
     vals.min_text = vals.max_text = v;
     vals.has_text = true;
   } else {
-    if (v < vals.min_text) vals.min_text = v;
-    if (v > vals.max_text) vals.max_text = v;
+    if (CompareBytes(v, vals.min_text) < 0) vals.min_text = v;
+    if (CompareBytes(v, vals.max_text) > 0) vals.max_text = v;
   }
-  return {};
 }
 
 DistinctSet* ColumnState::distinct() { return values_ ? &values_->distinct : nullptr; }

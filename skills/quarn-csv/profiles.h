@@ -42,6 +42,15 @@ class ColumnState {
   // The cells of consecutive rows, in row order; the same as Add on each,
   // with the set lookups of a few cells overlapped.
   Status AddCells(const std::string_view* raw_cells, size_t n);
+  // As AddCells, except that each non-empty value is appended with its
+  // hash to spill[DistinctSet::PartOf(hash)] (see SpillRecord) instead of
+  // entering this state's distinct set and semantic tally: a column of
+  // mostly distinct values parsed on several threads is gathered by hash
+  // part, and each part folded into one shared set by FoldSpilled.
+  void AddCellsSpilled(const std::string_view* raw_cells, size_t n, std::string* spill);
+  // Takes the column's distinct set and the semantic tally of its values,
+  // both made by FoldSpilled from everything this state spilled.
+  void AdoptDistinct(DistinctSet&& set, const SemanticTally& tally);
   // A data row that has no cell for this column.
   void AddMissing() { ++null_; }
 
@@ -68,6 +77,7 @@ class ColumnState {
   struct Values;
   Values& values();
   Status AddTrimmed(std::string_view v, uint64_t hash);
+  void CountValue(Values& vals, std::string_view v);
 
   int64_t non_null_ = 0;
   int64_t null_ = 0;
@@ -75,6 +85,12 @@ class ColumnState {
   uint32_t part_ = 0;
   bool numeric_;
 };
+
+// Adds the values of spill, records of part p appended by AddCellsSpilled,
+// to part p of set (which must be split) and tallies their semantic tests;
+// adds the number of values to *values.
+Status FoldSpilled(std::string_view spill, size_t p, DistinctSet& set, SemanticTally& tally,
+                   int64_t* values);
 
 // The type "integer" or "number" makes a column numeric.
 bool IsNumericType(std::string_view type);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "column_types.h"
 #include "csv_reader.h"
 #include "table_scan.h"
+#include "quarn/numbers.h"
 
 namespace quarn::csv {
 namespace {
@@ -59,6 +62,25 @@ TEST(ColumnProfilesTest, NumericMinimumKeepsTheFirstOfEqualValues) {
 }
 
 // The streaming scan must give what the whole-table functions give.
+TEST(ParseNumericCellTest, AgreesWithTheGeneralParser) {
+  for (std::string_view cell :
+       {"0", "-0", "+7", "007", "5.", ".5", "-.5", "0.1", "1.25", "-1234.56", "99.999",
+        "123456789012345", "1234567890123456", "12345678.9012345", "0.30000000000000004", "1e3",
+        "1.5E-2", "1,5", "1..2", "-", "+", ".", "", "0x10", "inf", "nan", " 1", "9007199254740993"}) {
+    double fast = 0;
+    const bool ok = ParseNumericCell(cell, &fast);
+    auto general = ParseFloat(cell);
+    ASSERT_EQ(ok, general.has_value()) << cell;
+    if (!ok) continue;
+    if (*general != *general) {
+      EXPECT_NE(fast, fast) << cell;
+      continue;
+    }
+    EXPECT_EQ(fast, *general) << cell;
+    EXPECT_EQ(std::signbit(fast), std::signbit(*general)) << cell;
+  }
+}
+
 TEST(ScanTableTest, AgreesWithTheWholeTableFunctions) {
   std::string text = "id,name,score,when\n";
   for (int i = 0; i < 30000; ++i) {
@@ -112,9 +134,12 @@ namespace quarn::csv {
 namespace {
 
 // A table whose quoted cells span lines and hold commas and doubled
-// quotes, so that small ranges often begin inside one.
+// quotes, so that small ranges often begin inside one. Its columns of
+// mostly distinct values (id, amount, user) are gathered by hash part on
+// several threads, the others kept per thread (level holds equal numbers
+// in different spellings).
 std::string TrickyTable(const std::string& eol, int rows) {
-  std::string text = "id,note,amount,mail" + eol;
+  std::string text = "id,note,amount,user,level,mail" + eol;
   for (int i = 0; i < rows; ++i) {
     text.append(std::to_string(i % 997)).append(",");
     if (i % 3 == 0) {
@@ -124,6 +149,15 @@ std::string TrickyTable(const std::string& eol, int rows) {
       text.append("plain").append(std::to_string(i % 5));
     }
     text.append(",").append(i == 17 ? std::string("-0") : i == 40 ? "0" : std::to_string(i * 0.25));
+    text.append(",");
+    if (i % 10 == 0) {
+      text.append(" ");
+    } else {
+      text.append("p").append(std::to_string(i)).append("@x.io");
+    }
+    // Few values, equal numbers among them: the first in the file wins.
+    static const char* const kLevels[] = {"-0", "1.0", "0", "-1", "0.0", "1", "-1.0", "-0.0"};
+    text.append(",").append(kLevels[(i / 3 + i % 5) % 8]);
     if (i % 4 != 0) text.append(",u").append(std::to_string(i % 13)).append("@x.io");
     text.append(eol);
     if (i % 50 == 0) text += eol;  // empty lines make no record
@@ -141,6 +175,12 @@ TEST(ScanTableTest, RangesOnThreadsGiveTheOnePassResult) {
       EXPECT_EQ(one->rows, 3000);
       for (size_t chunk : {7, 64, 1000, 4096}) {
         auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 4, .chunk_bytes = chunk}, 4);
+        // The gathered values folded after every few ranges.
+        auto rounds = ScanTableText(
+            text, {.profile = true, .keep_profiles = true, .sample = 4, .chunk_bytes = chunk, .round_bytes = 3 * chunk}, 4);
+        ASSERT_TRUE(rounds) << rounds.error().message;
+        EXPECT_EQ(rounds->profiles, one->profiles) << chunk;
+        EXPECT_EQ(rounds->profile_section, one->profile_section);
         // A sample longer than many ranges hold.
         auto long_sample = ScanTableText(text, {.sample = 2999, .chunk_bytes = chunk}, 3);
         ASSERT_TRUE(long_sample);
@@ -186,6 +226,10 @@ TEST(ScanTableTest, RangesReportTheFirstErrorOfTheFile) {
       auto many = ScanTableText(text, {.profile = true, .keep_profiles = true, .sample = 2, .chunk_bytes = chunk}, 3);
       ASSERT_FALSE(many);
       EXPECT_EQ(many.error().message, c.message) << chunk;
+      auto rounds = ScanTableText(
+          text, {.profile = true, .keep_profiles = true, .sample = 2, .chunk_bytes = chunk, .round_bytes = 2 * chunk}, 3);
+      ASSERT_FALSE(rounds);
+      EXPECT_EQ(rounds.error().message, c.message) << chunk;
     }
   }
 }

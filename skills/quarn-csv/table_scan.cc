@@ -21,6 +21,7 @@
 #include "profiles.h"
 #include "quarn/fileio.h"
 #include "quarn/oom.h"
+#include "quarn/text.h"
 
 namespace quarn::csv {
 namespace {
@@ -32,6 +33,13 @@ constexpr size_t kMaxThreadColumns = size_t{1} << 21;
 // How far past its range a thread reads at a time to find where its last
 // record ends.
 constexpr size_t kExtendBytes = 64 << 10;
+// Columns whose first rows are mostly distinct gather their values by
+// hash part and fold each part into one shared set (see Pipeline); a
+// table wider than this keeps the per-thread sets.
+constexpr size_t kMaxSpilledColumns = 64;
+// The ranges parsed between two folds of the gathered values: this many
+// bytes of input, which bounds the memory of the values in flight.
+constexpr size_t kRoundBytes = size_t{32} << 20;
 
 // The bytes of a file or of a text in memory, read by range.
 class Input {
@@ -74,19 +82,23 @@ class Input {
       return {};
     }
     const size_t at = out->size();
-    out->resize(at + n);
     size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::pread(fd_, out->data() + at + done, n - done, offset + done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        out->resize(at + done);
-        return std::unexpected(SysError("read", path_, errno));
+    int error = 0;
+    // Read straight into the new room, without clearing it first.
+    out->resize_and_overwrite(at + n, [&](char* data, size_t) {
+      while (done < n) {
+        const ssize_t got = ::pread(fd_, data + at + done, n - done, offset + done);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (got == 0) break;  // the file shrank
+        done += static_cast<size_t>(got);
       }
-      if (got == 0) break;  // the file shrank
-      done += static_cast<size_t>(got);
-    }
-    out->resize(at + done);
+      return at + done;
+    });
+    if (error != 0) return std::unexpected(SysError("read", path_, error));
     return {};
   }
 
@@ -112,7 +124,18 @@ struct Head {
   std::vector<std::string> types;
   int64_t data_begin = 0;  // byte offset of the first data row
   int64_t data_lines = 0;  // line breaks before it
+  // Per column: most of its non-empty cells in the first data rows differ.
+  std::vector<bool> mostly_distinct;
 };
+
+// Whether at least half of the non-empty cells among hashes differ.
+bool MostlyDistinct(std::vector<uint64_t>& hashes) {
+  if (hashes.empty()) return false;
+  std::sort(hashes.begin(), hashes.end());
+  const size_t distinct =
+      static_cast<size_t>(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
+  return distinct * 2 > hashes.size();
+}
 
 Result<Head> ReadHead(Input& in) {
   CsvReader reader;
@@ -127,12 +150,21 @@ Result<Head> ReadHead(Input& in) {
   head.data_begin = reader.Offset();
   head.data_lines = reader.Lines();
   std::vector<TypeVote> votes(head.header.size());
+  const bool tally = head.header.size() <= kMaxSpilledColumns;
+  std::vector<std::vector<uint64_t>> hashes(tally ? head.header.size() : 0);
   for (size_t row = 0; row < kTypeRows; ++row) {
     got = reader.Next(&fields);
     if (!got) return std::unexpected(got.error());
     if (!*got) break;
-    for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) votes[i].Add(fields[i]);
+    for (size_t i = 0; i < votes.size() && i < fields.size(); ++i) {
+      votes[i].Add(fields[i]);
+      if (!tally) continue;
+      const std::string_view v = TrimSpace(fields[i]);
+      if (!v.empty()) hashes[i].push_back(DistinctSet::Hash(v));
+    }
   }
+  head.mostly_distinct.resize(head.header.size(), false);
+  for (size_t i = 0; i < hashes.size(); ++i) head.mostly_distinct[i] = MostlyDistinct(hashes[i]);
   head.types.reserve(votes.size());
   for (const TypeVote& v : votes) head.types.push_back(v.Result());
   return head;
@@ -143,7 +175,10 @@ Result<Head> ReadHead(Input& in) {
 // lets the set lookups overlap.
 class RowBatch {
  public:
-  explicit RowBatch(std::vector<ColumnState>& states) : states_(states) {}
+  // spilled: per column its index among the spilled columns or -1; spill:
+  // DistinctSet::kParts buffers per spilled column.
+  RowBatch(std::vector<ColumnState>& states, const std::vector<int>* spilled, std::string* spill)
+      : states_(states), spilled_(spilled), spill_(spill) {}
 
   Status Add(const std::vector<std::string_view>& fields) {
     const size_t columns = states_.size();
@@ -168,7 +203,12 @@ class RowBatch {
         const size_t begin = at == 0 ? 0 : ends_[at - 1];
         cells_[r] = std::string_view(bytes_).substr(begin, ends_[at] - begin);
       }
-      if (Status s = states_[c].AddCells(cells_.data(), rows_); !s) return s;
+      if (spilled_ && (*spilled_)[c] >= 0) {
+        const size_t h = static_cast<size_t>((*spilled_)[c]);
+        states_[c].AddCellsSpilled(cells_.data(), rows_, spill_ + h * DistinctSet::kParts);
+      } else if (Status s = states_[c].AddCells(cells_.data(), rows_); !s) {
+        return s;
+      }
     }
     bytes_.clear();
     ends_.clear();
@@ -178,6 +218,8 @@ class RowBatch {
 
  private:
   std::vector<ColumnState>& states_;
+  const std::vector<int>* spilled_;
+  std::string* spill_;
   std::string bytes_;
   std::vector<size_t> ends_;
   size_t rows_ = 0;
@@ -194,9 +236,10 @@ struct RangeResult {
 };
 
 Status FoldRecords(CsvReader& reader, std::vector<ColumnState>* states, int64_t sample_limit,
-                   RangeResult* out) {
+                   RangeResult* out, const std::vector<int>* spilled = nullptr,
+                   std::string* spill = nullptr) {
   std::optional<RowBatch> batch;
-  if (states) batch.emplace(*states);
+  if (states) batch.emplace(*states, spilled, spill);
   std::vector<std::string_view> fields;
   while (true) {
     Result<bool> got = reader.Next(&fields);
@@ -318,6 +361,15 @@ class Scanner {
     if (profiling_) {
       MergeStates();
       std::vector<ColumnState>& states = states_[0];
+      for (size_t c = 0; c < spilled_.size(); ++c) {
+        if (spilled_[c] < 0) continue;
+        const size_t h = static_cast<size_t>(spilled_[c]);
+        SemanticTally tally;
+        for (size_t p = 0; p < DistinctSet::kParts; ++p) {
+          tally.Merge(spilled_tallies_[h * DistinctSet::kParts + p]);
+        }
+        states[c].AdoptDistinct(std::move(spilled_sets_[h]), tally);
+      }
       const bool semantic = std::any_of(states.begin(), states.end(),
                                         [](const ColumnState& s) { return s.HasSemantic(); });
       ProfileSectionWriter writer(semantic);
@@ -373,12 +425,46 @@ class Scanner {
     newlines_.assign(count, 0);
     prefix_inside_.assign(count + 1, false);
     prefix_lines_.assign(count + 1, head_.data_lines);
+    size_t round = count;
     if (profiling_) {
       states_.resize(threads);
       for (auto& s : states_) s = NewStates();
       parts_done_.assign(threads, 0);
+      size_t spilled = 0;
+      spilled_.assign(head_.header.size(), -1);
+      for (size_t c = 0; c < head_.mostly_distinct.size(); ++c) {
+        if (head_.mostly_distinct[c]) spilled_[c] = static_cast<int>(spilled++);
+      }
+      if (spilled > 0) {
+        spilled_sets_.resize(spilled);
+        for (DistinctSet& set : spilled_sets_) set.Split();
+        spilled_tallies_.assign(spilled * DistinctSet::kParts, SemanticTally());
+        spill_off_.assign(spilled, false);
+        spilled_values_ = std::make_unique<std::atomic<int64_t>[]>(spilled);
+        for (size_t h = 0; h < spilled; ++h) spilled_values_[h] = 0;
+        for (auto& spills : spills_) {
+          spills.resize(threads);
+          for (auto& spill : spills) spill.resize(spilled * DistinctSet::kParts);
+        }
+        const size_t round_bytes = options_.round_bytes ? options_.round_bytes : kRoundBytes;
+        round = std::max<size_t>(1, round_bytes / chunk_bytes);
+      } else {
+        spilled_.clear();
+      }
     }
-    RunOnThreads(threads, [this](size_t w) { Work(w); });
+    if (spilled_sets_.empty()) {
+      RunOnThreads(threads, [this](size_t w) { Work(w); });
+    } else {
+      round_ = round;
+      // A short first round, one range per thread, shows which columns
+      // repeat their values before the second round gathers any.
+      first_round_ = std::min(count, std::min(threads, round));
+      rounds_ = 1 + (count - first_round_ + round - 1) / round;
+      round_parsed_.assign(rounds_, 0);
+      RunOnThreads(threads, [this](size_t w) { Pipeline(w); });
+      for (auto& spills : spills_) spills.clear();
+      if (fold_out_of_memory_) throw std::bad_alloc();
+    }
     // The first range in file order that failed decides.
     for (Chunk& c : chunks_) {
       if (!c.result.parsed) continue;
@@ -388,6 +474,7 @@ class Scanner {
       }
       results->push_back(std::move(c.result));
     }
+    if (fold_error_) return std::unexpected(*fold_error_);
     if (states_.size() > threads) states_.resize(threads);
     return {};
   }
@@ -516,9 +603,150 @@ class Scanner {
     }
     RangeResult& r = c.result;
     r.parsed = true;
-    if (Status s = FoldRecords(reader, states, SampleLimit(k), &r); !s) {
+    const bool spilling = !spilled_sets_.empty();
+    std::vector<int> spilled_now;
+    if (spilling) {
+      // Columns that turned out to repeat their values go back to the
+      // per-thread sets; either way every cell is counted once.
+      std::lock_guard lock(mu_);
+      spilled_now = spilled_;
+      for (int& h : spilled_now) {
+        if (h >= 0 && spill_off_[static_cast<size_t>(h)]) h = -1;
+      }
+    }
+    const std::vector<int>* spilled = spilling ? &spilled_now : nullptr;
+    std::string* spill = spilling ? spills_[RoundOf(k) % 2][w].data() : nullptr;
+    if (Status s = FoldRecords(reader, states, SampleLimit(k), &r, spilled, spill); !s) {
       r.mismatch = reader.EndedInQuotes() && !to_the_end;
       Fail(k, s.error());
+    }
+  }
+
+  // With spilled columns the ranges go in rounds: once all ranges of a
+  // round are parsed, the values they gathered are folded into the shared
+  // sets part by part, the largest parts first, while later ranges are
+  // parsed into the other of two sets of buffers. Round r + 2 waits for
+  // the folds of round r (the second round for those of the first), and
+  // the folds of a round wait for those of the one before, so that no
+  // part is filled on two threads at once.
+  void Pipeline(size_t w) {
+    OutOfMemoryThrows throws;
+    std::string buf;
+    std::unique_lock lock(mu_);
+    while (fold_round_ < rounds_) {
+      if (fold_next_ < fold_tasks_.size()) {
+        const size_t task = fold_tasks_[fold_next_++].index;
+        const size_t parity = fold_round_ % 2;
+        const bool skip = failed_ != SIZE_MAX;
+        const bool first = fold_round_ == 0;
+        lock.unlock();
+        FoldTask(parity, task, skip, first);
+        lock.lock();
+        if (++fold_done_ == fold_tasks_.size()) {
+          if (fold_round_ == 0) StopSpillingRepeats();
+          ++fold_round_;
+          PrepareFolds();
+          cv_.notify_all();
+        }
+        continue;
+      }
+      if (next_chunk_ < chunks_.size() &&
+          RoundOf(next_chunk_) <= fold_round_ + (fold_round_ == 0 ? 0 : 1)) {
+        const size_t k = next_chunk_++;
+        lock.unlock();
+        try {
+          Range(w, k, buf);
+          Finished(k);
+        } catch (const std::bad_alloc&) {
+          buf = std::string();
+          Fail(k, Error{"out of memory"});
+        }
+        lock.lock();
+        ++round_parsed_[RoundOf(k)];
+        PrepareFolds();
+        cv_.notify_all();
+        continue;
+      }
+      cv_.wait(lock);
+    }
+  }
+
+  // With mu_ held, once the first round is folded: a column whose values
+  // there were mostly repeats keeps them per thread from now on, which
+  // holds no values in flight.
+  void StopSpillingRepeats() {
+    for (size_t h = 0; h < spilled_sets_.size(); ++h) {
+      if (spilled_sets_[h].size() * 4 < spilled_values_[h].load()) spill_off_[h] = true;
+    }
+  }
+
+  size_t RoundOf(size_t k) const { return k < first_round_ ? 0 : 1 + (k - first_round_) / round_; }
+  size_t RoundChunks(size_t r) const {
+    if (r == 0) return first_round_;
+    const size_t begin = first_round_ + (r - 1) * round_;
+    return std::min(chunks_.size(), begin + round_) - begin;
+  }
+
+  // With mu_ held: the fold tasks of the next round to fold, once all its
+  // ranges are parsed; a round without values is folded at once.
+  void PrepareFolds() {
+    while (fold_round_ < rounds_ && fold_next_ == fold_tasks_.size() &&
+           fold_done_ == fold_tasks_.size() &&
+           round_parsed_[fold_round_] == RoundChunks(fold_round_)) {
+      if (prepared_round_ == fold_round_) return;  // its tasks are running
+      prepared_round_ = fold_round_;
+      fold_tasks_.clear();
+      fold_next_ = fold_done_ = 0;
+      const auto& spills = spills_[fold_round_ % 2];
+      for (size_t i = 0; i < spilled_tallies_.size(); ++i) {
+        size_t bytes = 0;
+        for (auto& spill : spills) bytes += spill[i].size();
+        if (bytes > 0) fold_tasks_.push_back({i, bytes});
+      }
+      std::sort(fold_tasks_.begin(), fold_tasks_.end(),
+                [](const FoldTaskSize& a, const FoldTaskSize& b) { return a.bytes > b.bytes; });
+      if (!fold_tasks_.empty()) return;
+      ++fold_round_;
+    }
+  }
+
+  // Folds part i (spilled column * kParts + part) of every thread's
+  // buffers of one parity, or only empties them after a failure.
+  // After the first round, a part whose values were nearly all distinct
+  // is sized for the whole file at that rate, sparing the rehashes of
+  // growing to it.
+  void FoldTask(size_t parity, size_t i, bool skip, bool first) {
+    const size_t h = i / DistinctSet::kParts, p = i % DistinctSet::kParts;
+    int64_t values = 0;
+    for (auto& spills : spills_[parity]) {
+      std::string& spill = spills[i];
+      if (!skip) {
+        try {
+          Status s = FoldSpilled(spill, p, spilled_sets_[h], spilled_tallies_[i], &values);
+          if (!s) {
+            std::lock_guard lock(mu_);
+            if (!fold_error_) fold_error_ = s.error();
+          }
+        } catch (const std::bad_alloc&) {
+          fold_out_of_memory_ = true;
+        }
+      }
+      // A column kept per thread from now on needs its buffers no more.
+      if (!first && spill_off_[h]) {
+        std::string().swap(spill);
+      } else {
+        spill.clear();
+      }
+    }
+    if (first) spilled_values_[h] += values;
+    const int64_t distinct = spilled_sets_[h].PartSize(p);
+    if (first && !skip && rounds_ > 1 && distinct >= 1024 && distinct * 10 >= values * 9) {
+      const double scale = static_cast<double>(chunks_.size()) / static_cast<double>(RoundChunks(0));
+      try {
+        spilled_sets_[h].ReservePart(p, static_cast<size_t>(static_cast<double>(distinct) * scale));
+      } catch (const std::bad_alloc&) {
+        fold_out_of_memory_ = true;
+      }
     }
   }
 
@@ -578,6 +806,30 @@ class Scanner {
   bool profiling_ = false;
   std::vector<std::vector<ColumnState>> states_;  // per thread
   std::vector<size_t> parts_done_;                // per thread
+  // Per column its index among the spilled columns, or -1 (empty when no
+  // column spills); per spilled column the shared set, and per spilled
+  // column and part the semantic tally and, per thread, the buffer.
+  std::vector<int> spilled_;
+  std::vector<DistinctSet> spilled_sets_;
+  std::vector<SemanticTally> spilled_tallies_;
+  std::vector<std::vector<std::string>> spills_[2];  // by round parity, thread
+  size_t round_ = 1;    // ranges per round
+  size_t rounds_ = 0;
+  size_t first_round_ = 1;  // ranges in the first round
+  std::vector<size_t> round_parsed_;  // per round, its ranges done
+  size_t next_chunk_ = 0;             // next range to parse
+  size_t fold_round_ = 0;             // rounds before it are folded
+  size_t prepared_round_ = SIZE_MAX;  // the round whose tasks fold_tasks_ holds
+  struct FoldTaskSize {
+    size_t index;  // spilled column * kParts + part
+    size_t bytes;
+  };
+  std::vector<FoldTaskSize> fold_tasks_;
+  size_t fold_next_ = 0, fold_done_ = 0;
+  std::optional<Error> fold_error_;
+  std::vector<bool> spill_off_;  // per spilled column: kept per thread from now on
+  std::unique_ptr<std::atomic<int64_t>[]> spilled_values_;  // per spilled column, in the first round
+  std::atomic<bool> fold_out_of_memory_{false};
 
   std::vector<Chunk> chunks_;
   std::atomic<size_t> next_{0};

@@ -27,6 +27,9 @@ struct ScanOptions {
   bool keep_profiles = false;  // also return the profiles, not only their section
   int64_t sample = 0;      // rows to keep; 0 or less keeps none
   size_t chunk_bytes = 0;  // size of the parallel ranges; 0 picks one from the file size
+  // Input parsed between two folds of the values gathered by hash part;
+  // 0 picks the default.
+  size_t round_bytes = 0;
 };
 
 struct TableScan {
