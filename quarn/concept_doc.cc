@@ -345,17 +345,14 @@ Result<ConceptDoc> ParseConceptDoc(std::string_view text) {
   // The plain headers that the producers write take the fast reader; any
   // other header, and one whose decoding finds a fault, is read by libyaml,
   // whose errors are the ones reported.
-  bool decoded = false;
-  if (std::optional<YamlNode> simple = ParseSimpleYaml(header)) {
-    Decoder decoder;
-    decoder.Header(*simple, &doc.frontmatter);
-    decoded = decoder.errors.empty();
-  }
-  if (!decoded) {
+  Decoder decoder;
+  std::optional<YamlNode> simple = ParseSimpleYaml(header);
+  if (simple) decoder.Header(*simple, &doc.frontmatter);
+  if (!simple || !decoder.errors.empty()) {
     Result<YamlNode> root = ParseYaml(header);
     if (!root) return std::unexpected(root.error());
     doc.frontmatter = Frontmatter{};
-    Decoder decoder;
+    decoder = Decoder{};
     decoder.Header(*root, &doc.frontmatter);
     if (!decoder.errors.empty()) return std::unexpected(UnmarshalErrors(decoder.errors));
   }
@@ -371,10 +368,21 @@ Result<ConceptDoc> ReadConceptDoc(const std::string& path) {
 
 Result<std::string> EncodeFrontmatter(const Frontmatter& fm) { return EmitYaml(EncodeHeader(fm)); }
 
-Result<std::string> RenderConceptDoc(const ConceptDoc& doc) {
-  Result<std::string> header = EncodeFrontmatter(doc.frontmatter);
+Result<std::string> RenderConceptDoc(const Frontmatter& fm, std::string_view body) {
+  Result<std::string> header = EncodeFrontmatter(fm);
   if (!header) return header;
-  return "---\n" + *header + "---\n" + doc.body;
+  constexpr std::string_view kBoundary = "---\n";
+  std::string text;
+  text.reserve(2 * kBoundary.size() + header->size() + body.size());
+  text += kBoundary;
+  text += *header;
+  text += kBoundary;
+  text += body;
+  return text;
+}
+
+Result<std::string> RenderConceptDoc(const ConceptDoc& doc) {
+  return RenderConceptDoc(doc.frontmatter, doc.body);
 }
 
 Status WriteConceptDoc(const std::string& path, const ConceptDoc& doc) {

@@ -106,6 +106,8 @@ Result<ConceptDoc> ReadConceptDoc(const std::string& path);
 
 // The exact text of a document: "---\n", the header YAML, "---\n", body.
 Result<std::string> RenderConceptDoc(const ConceptDoc& doc);
+// The same for a header and a body held apart.
+Result<std::string> RenderConceptDoc(const Frontmatter& fm, std::string_view body);
 // Writes RenderConceptDoc's text, replacing the file whole.
 Status WriteConceptDoc(const std::string& path, const ConceptDoc& doc);
 

@@ -42,22 +42,15 @@ Status WriteNewDoc(EmissionRun& run, const std::string& dir, const std::string& 
                    const ConceptDoc& fresh) {
   Frontmatter header = fresh.frontmatter;
   header.content_hash = ConceptStructuralHash(fresh);
-  Result<std::string> yaml = EncodeFrontmatter(header);
-  if (!yaml) return std::unexpected(yaml.error());
-  constexpr std::string_view kBoundary = "---\n";
-  std::string text;
-  text.reserve(2 * kBoundary.size() + yaml->size() + fresh.body.size());
-  text += kBoundary;
-  text += *yaml;
-  text += kBoundary;
-  text += fresh.body;
+  Result<std::string> text = RenderConceptDoc(header, fresh.body);
+  if (!text) return std::unexpected(text.error());
   if (run.open_dir != dir || !run.open_dir_handle.valid()) {
     run.open_dir_handle = DirHandle();
     run.open_dir = dir;
     // Without a handle the file is written by its path.
     if (Result<DirHandle> h = DirHandle::Open(dir)) run.open_dir_handle = std::move(*h);
   }
-  return WriteNewFileAtomicIn(run.open_dir_handle, BaseName(path), path, text);
+  return WriteNewFileAtomicIn(run.open_dir_handle, BaseName(path), path, *text);
 }
 
 }  // namespace
