@@ -54,25 +54,21 @@ uint8_t DigitValue(char32_t r) {
   return static_cast<uint8_t>((r - start) % 10);
 }
 
-// The exact value of a digit run as decimal digits, most significant first,
-// without leading zeros; with leading_one the run is valued with a 1 before
-// it. Runs are compared digit by digit rather than in a machine integer,
-// which a run of nineteen digits already overflows.
-std::vector<uint8_t> RunValue(const std::u32string& s, size_t begin, size_t end, bool leading_one) {
-  std::vector<uint8_t> digits;
-  if (leading_one) digits.push_back(1);
-  for (size_t i = begin; i < end; ++i) {
-    uint8_t d = DigitValue(s[i]);
-    if (d != 0 || !digits.empty()) digits.push_back(d);
+// Compares the digit runs a[ab, ae) and b[bb, be) by their exact values,
+// digit by digit rather than in a machine integer, which a run of nineteen
+// digits already overflows: -1, 0 or 1 as a's is below, equal to or above
+// b's. With leading_one both runs are valued with a 1 before them, so their
+// leading zeros count.
+int CompareRuns(const std::u32string& a, size_t ab, size_t ae, const std::u32string& b, size_t bb,
+                size_t be, bool leading_one) {
+  if (!leading_one) {
+    while (ab < ae && DigitValue(a[ab]) == 0) ++ab;
+    while (bb < be && DigitValue(b[bb]) == 0) ++bb;
   }
-  return digits;
-}
-
-// -1, 0 or 1 as the value of a is below, equal to or above that of b.
-int CompareValues(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  if (ae - ab != be - bb) return ae - ab < be - bb ? -1 : 1;
+  for (; ab < ae; ++ab, ++bb) {
+    const uint8_t x = DigitValue(a[ab]), y = DigitValue(b[bb]);
+    if (x != y) return x < y ? -1 : 1;
   }
   return 0;
 }
@@ -106,7 +102,7 @@ bool NaturalLess(std::string_view a_text, std::string_view b_text) {
     size_t ai = i, bi = i;
     while (ai < a.size() && IsDigitRune(a[ai])) ++ai;
     while (bi < b.size() && IsDigitRune(b[bi])) ++bi;
-    int by_value = CompareValues(RunValue(a, i, ai, leading_one), RunValue(b, i, bi, leading_one));
+    const int by_value = CompareRuns(a, i, ai, b, i, bi, leading_one);
     if (by_value != 0) return by_value < 0;
     if (ai != bi) return ai < bi;
     return a[i] < b[i];
