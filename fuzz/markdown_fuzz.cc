@@ -13,16 +13,11 @@
 
 #include "docs.h"
 #include "fuzz_check.h"
+#include "quarn/text.h"
 
 namespace {
 
 using quarn::fuzz::Escaped;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // An attribute value as a browser sees it: character references decoded
 // (the numeric ones and the few named ones that spell URL punctuation).
@@ -36,7 +31,7 @@ std::string DecodeReferences(std::string_view v) {
     size_t semi = v.find(';', i);
     std::string_view ref = semi == std::string_view::npos ? v.substr(i + 1) : v.substr(i + 1, semi - i - 1);
     size_t next = semi == std::string_view::npos ? v.size() : semi + 1;
-    std::string lower = Lower(ref);
+    std::string lower = quarn::ToLowerAscii(ref);
     if (lower.starts_with('#')) {
       unsigned long code = 0;
       bool hex = lower.size() > 1 && lower[1] == 'x';
@@ -104,7 +99,7 @@ std::string BadAttribute(const std::string& html) {
              html[p] != '>' && html[p] != '/') {
         ++p;
       }
-      std::string name = Lower(std::string_view(html).substr(name_begin, p - name_begin));
+      std::string name = quarn::ToLowerAscii(std::string_view(html).substr(name_begin, p - name_begin));
       while (p < html.size() && std::isspace(static_cast<unsigned char>(html[p]))) ++p;
       std::string value;
       if (p < html.size() && html[p] == '=') {
@@ -136,7 +131,7 @@ std::string BadAttribute(const std::string& html) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
   const std::string html = quarn::viz::renderMarkdown(body);
-  FUZZ_CHECK(Lower(html).find("<script") == std::string::npos, Escaped(body) + "\n=>\n" + Escaped(html));
+  FUZZ_CHECK(quarn::ToLowerAscii(html).find("<script") == std::string::npos, Escaped(body) + "\n=>\n" + Escaped(html));
   const std::string bad = BadAttribute(html);
   FUZZ_CHECK(bad.empty(), bad + "\n" + Escaped(body) + "\n=>\n" + Escaped(html));
   return 0;

@@ -1149,15 +1149,16 @@ function conceptPageNode(graphNode) {
   return n && n.kind === "concept" ? n : null;
 }
 
-function nodeShown(graphNode) {
+// listed is the id set of the current listing, taken once per pass.
+function nodeShown(graphNode, listed) {
   var n = conceptPageNode(graphNode);
-  return !n || (isListed(n) && (!clusterMode || expandedDirs.has(n.dir || "")));
+  return !n || (listed.has(n.id) && (!clusterMode || expandedDirs.has(n.dir || "")));
 }
 
 // Only nodes whose visibility changes are touched; a node remembers what it
 // was last given.
-function updateNodeDisplay(graphNode) {
-  var shown = nodeShown(graphNode);
+function updateNodeDisplay(graphNode, listed) {
+  var shown = nodeShown(graphNode, listed);
   var was = graphNode.scratch("quarnShown");
   if ((was === undefined ? true : was) === shown) return;
   graphNode.scratch("quarnShown", shown);
@@ -1176,7 +1177,8 @@ function applyNodeVisibility() {
   visibilityTicket += 1;
   var all = cy.nodes();
   if (all.length <= DEFERRED_VISIBILITY_NODES) {
-    cy.batch(function () { all.forEach(updateNodeDisplay); });
+    var listed = currentListing().ids;
+    cy.batch(function () { all.forEach(function (node) { updateNodeDisplay(node, listed); }); });
     return;
   }
   var ticket = visibilityTicket;
@@ -1185,8 +1187,9 @@ function applyNodeVisibility() {
   var slice = function () {
     if (ticket !== visibilityTicket || !cy) return;
     var end = Math.min(start + 5000, all.length);
+    var listed = currentListing().ids;
     cy.batch(function () {
-      for (var i = start; i < end; i++) updateNodeDisplay(all[i]);
+      for (var i = start; i < end; i++) updateNodeDisplay(all[i], listed);
     });
     start = end;
     if (start < all.length) setTimeout(slice, 0);
@@ -1448,10 +1451,6 @@ function currentListing() {
   listed.forEach(function (n) { ids.add(n.id); });
   listing = { key: key, nodes: listed, ids: ids };
   return listing;
-}
-
-function isListed(n) {
-  return currentListing().ids.has(n.id);
 }
 
 // The entries of the navigator list; a long list is drawn as a window of
