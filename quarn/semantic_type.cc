@@ -3,7 +3,6 @@
 #include <re2/re2.h>
 
 #include "quarn/text.h"
-#include "quarn/utf8.h"
 
 namespace quarn {
 namespace {
@@ -45,13 +44,12 @@ bool InBooleanSet(std::string_view v) {
 }
 
 // Cheap necessary conditions keep the expressions off values that cannot
-// match; the expressions alone decide.
+// match; the expressions alone decide. Values that begin with "-" or a
+// digit never get here (IsPlainMonetary decides them), so only the first
+// byte of a currency sign is looked for.
 bool MayBeMonetary(std::string_view v) {
   const unsigned char c = static_cast<unsigned char>(v[0]);
-  if (c == '$' || c == 0xE2 || c == 0xC2) return true;
-  const size_t n = v.size();
-  return (c == '-' || IsDigit(v[0])) && n >= 4 && v[n - 3] == '.' && IsDigit(v[n - 2]) &&
-         IsDigit(v[n - 1]);
+  return c == '$' || c == 0xE2 || c == 0xC2;
 }
 
 // The expression's second branch, -?\d[\d,]*\.\d{2}, by hand: a value

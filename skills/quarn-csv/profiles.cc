@@ -143,8 +143,6 @@ ColumnState::Values& ColumnState::values() {
   return *values_;
 }
 
-void ColumnState::ReserveDistinct(size_t n) { values().distinct.Reserve(n); }
-
 void ColumnState::ExpectMoreParts(double parts) {
   if (!values_ || parts <= 1) return;
   const int64_t distinct = values_->distinct.size();

@@ -66,8 +66,6 @@ class ColumnState {
   // Whether Finish would name a semantic type.
   bool HasSemantic() const;
 
-  // Expects about n distinct values.
-  void ReserveDistinct(size_t n);
   // After the first part of a file, expects the rest to hold about parts
   // times as many values: a column whose values were nearly all distinct
   // sizes its set for that, sparing the rehashes of growing to it.

@@ -487,19 +487,25 @@ class Scanner {
     cv_.notify_all();
   }
 
+  // Parses range k into buf; running out of memory fails that range, so
+  // that it is reported in file order like any other error of the scan.
+  void ParseRange(size_t w, size_t k, std::string& buf) {
+    try {
+      Range(w, k, buf);
+      Finished(k);
+    } catch (const std::bad_alloc&) {
+      buf = std::string();
+      Fail(k, Error{"out of memory"});
+    }
+  }
+
+  // Both run through RunOnThreads, which makes allocation failures throw.
   void Work(size_t w) {
-    OutOfMemoryThrows throws;
     std::string buf;
     while (true) {
       const size_t k = next_.fetch_add(1);
       if (k >= chunks_.size()) return;
-      try {
-        Range(w, k, buf);
-        Finished(k);
-      } catch (const std::bad_alloc&) {
-        buf = std::string();
-        Fail(k, Error{"out of memory"});
-      }
+      ParseRange(w, k, buf);
     }
   }
 
@@ -630,7 +636,6 @@ class Scanner {
   // the folds of a round wait for those of the one before, so that no
   // part is filled on two threads at once.
   void Pipeline(size_t w) {
-    OutOfMemoryThrows throws;
     std::string buf;
     std::unique_lock lock(mu_);
     while (fold_round_ < rounds_) {
@@ -654,13 +659,7 @@ class Scanner {
           RoundOf(next_chunk_) <= fold_round_ + (fold_round_ == 0 ? 0 : 1)) {
         const size_t k = next_chunk_++;
         lock.unlock();
-        try {
-          Range(w, k, buf);
-          Finished(k);
-        } catch (const std::bad_alloc&) {
-          buf = std::string();
-          Fail(k, Error{"out of memory"});
-        }
+        ParseRange(w, k, buf);
         lock.lock();
         ++round_parsed_[RoundOf(k)];
         PrepareFolds();
