@@ -55,9 +55,8 @@ constexpr std::string_view kOwnerFile = ".quarn-page";
 // page's bodies, so the render stops before it writes anything. A folder
 // without an owner record (written before pages recorded themselves) is
 // taken over.
-void checkFragmentOwner(const std::string& out) {
-  const std::string dir = JoinPath(DirName(out), "_quarn");
-  Result<std::string> owner = ReadFile(JoinPath(dir, std::string(kOwnerFile)));
+void checkFragmentOwner(const std::string& out, const std::string& dir, const std::string& owner_file) {
+  Result<std::string> owner = ReadFile(owner_file);
   if (!owner) return;
   const std::string name(TrimSpace(*owner));
   if (name.empty() || name == BaseName(out)) return;
@@ -107,25 +106,31 @@ int Render(const RenderOptions& options) {
   if (!page) Fatal("Failed to render: " + page.error().message);
 
   const std::string out = options.out.empty() ? JoinPath(options.bundle, "index.html") : options.out;
-  if (!page->fragments.empty()) checkFragmentOwner(out);
+  const std::string out_dir = DirName(out);
+  const std::string fragment_dir = JoinPath(out_dir, "_quarn");
+  const std::string owner = JoinPath(fragment_dir, std::string(kOwnerFile));
+  if (!page->fragments.empty()) checkFragmentOwner(out, fragment_dir, owner);
   if (Status s = writeInPlace(out, page->html); !s) {
     Fatal("Failed to write " + out + ": " + s.error().message);
   }
   page->html.clear();
 
-  const std::string out_dir = DirName(out);
   if (!page->fragments.empty()) {
-    const std::string dir = JoinPath(out_dir, "_quarn");
-    if (Status s = MakeDirs(dir); !s) Fatal("Failed to create fragment dir: " + s.error().message);
-    const std::string owner = JoinPath(dir, std::string(kOwnerFile));
+    if (Status s = MakeDirs(fragment_dir); !s) {
+      Fatal("Failed to create fragment dir: " + s.error().message);
+    }
     if (Status s = writeInPlace(owner, BaseName(out) + "\n"); !s) {
       Fatal("Failed to write " + owner + ": " + s.error().message);
     }
   }
+  // Fragments come sorted, so those of one folder follow each other and
+  // the folder is made once.
+  std::string made_dir;
   for (const auto& [rel, body] : page->fragments) {
     const std::string path = JoinPath(out_dir, rel);
-    if (Status s = MakeDirs(DirName(path)); !s) {
-      Fatal("Failed to create fragment dir: " + s.error().message);
+    if (std::string dir = DirName(path); dir != made_dir) {
+      if (Status s = MakeDirs(dir); !s) Fatal("Failed to create fragment dir: " + s.error().message);
+      made_dir = std::move(dir);
     }
     if (Status s = writeInPlace(path, body); !s) {
       Fatal("Failed to write fragment " + path + ": " + s.error().message);
