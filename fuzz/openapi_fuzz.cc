@@ -13,7 +13,6 @@
 #include "produce_concepts.h"
 #include "quarn/concept_doc.h"
 #include "spec_loader.h"
-#include "swagger_convert.h"
 
 namespace {
 
@@ -23,13 +22,7 @@ using quarn::fuzz::Escaped;
 quarn::Result<quarn::openapi::Document> Load(std::string_view bytes) {
   quarn::Result<nlohmann::json> tree = quarn::openapi::specTree(bytes);
   if (!tree) return std::unexpected(tree.error());
-  if (quarn::openapi::isSwagger2(*tree)) {
-    if (quarn::Status s = quarn::openapi::checkReferences(*tree); !s) return std::unexpected(s.error());
-    quarn::Result<nlohmann::json> converted = quarn::openapi::convertSwagger2(*tree);
-    if (!converted) return std::unexpected(converted.error());
-    return quarn::openapi::loadOpenApi3(*converted);
-  }
-  return quarn::openapi::loadOpenApi3(*tree);
+  return quarn::openapi::loadSpecTree(std::move(*tree));
 }
 
 // A concept path names a file: it is not empty and holds no NUL byte,

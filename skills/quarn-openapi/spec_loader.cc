@@ -605,16 +605,20 @@ Result<Document> loadSpec(const std::string& path) {
   if (!tree) return std::unexpected(tree.error());
   bytes->clear();
   bytes->shrink_to_fit();
-  if (isSwagger2(*tree)) {
+  return loadSpecTree(std::move(*tree));
+}
+
+Result<Document> loadSpecTree(json tree) {
+  if (isSwagger2(tree)) {
     // Checked before conversion, so that errors name the references as
     // the document writes them ("#/definitions/Pet").
-    if (auto s = checkReferences(*tree); !s) return std::unexpected(s.error());
-    auto converted = convertSwagger2(*tree);
+    if (auto s = checkReferences(tree); !s) return std::unexpected(s.error());
+    auto converted = convertSwagger2(tree);
     if (!converted) return std::unexpected(converted.error());
-    *tree = json();
+    tree = json();
     return loadOpenApi3(*converted);
   }
-  return loadOpenApi3(*tree);
+  return loadOpenApi3(tree);
 }
 
 }  // namespace quarn::openapi

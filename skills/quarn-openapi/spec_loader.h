@@ -21,6 +21,9 @@ inline constexpr size_t kMaxSpecBytes = size_t{256} << 20;
 
 // Reads, converts when it is Swagger 2.0, and resolves the document.
 Result<Document> loadSpec(const std::string& path);
+// loadSpec's steps after the file is read and parsed: Swagger 2.0 is
+// checked and converted, then the OpenAPI 3 document is loaded.
+Result<Document> loadSpecTree(nlohmann::json tree);
 
 // The file as JSON text: a file whose first non-blank byte is "{" or "["
 // is taken for JSON and returned as it is; anything else is read as YAML
