@@ -1,5 +1,6 @@
 #include "quarn/cli.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,10 +9,6 @@
 namespace quarn {
 
 namespace {
-
-void WriteTo(std::FILE* out, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
 
 // Flushes both streams and ends the process with status.
 [[noreturn]] void Exit(int status) {
@@ -28,7 +25,7 @@ int RunProgram(const Program& program, int argc, char** argv) {
   if (args.empty()) {
     program.print_usage();
   } else if (const std::string& word = args[0]; word == "-v" || word == "--version" || word == "version") {
-    WriteTo(stdout, program.version + "\n");
+    WriteStdout(program.version + "\n");
     status = 0;
   } else if (word == "schema") {
     if (auto printed = PrintSchema(stdout, program.build_schema()); !printed) {
@@ -44,7 +41,7 @@ int RunProgram(const Program& program, int argc, char** argv) {
       break;
     }
     if (!found) {
-      WriteTo(stdout, "Unknown command: " + word + "\n");
+      WriteStdout("Unknown command: " + word + "\n");
       program.print_usage();
     }
   }
@@ -58,10 +55,10 @@ void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args) {
     case FlagSet::Outcome::kOk:
       return;
     case FlagSet::Outcome::kHelp:
-      WriteTo(stderr, flags.Help());
+      WriteStderr(flags.Help());
       Exit(0);
     case FlagSet::Outcome::kError:
-      WriteTo(stderr, result.message + "\n" + flags.Help());
+      WriteStderr(result.message + "\n" + flags.Help());
       Exit(2);
   }
 }
@@ -69,10 +66,30 @@ void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args) {
 void RequireFlags(const FlagSet& flags, std::initializer_list<const std::string*> values) {
   for (const std::string* value : values) {
     if (value->empty()) {
-      WriteTo(stderr, flags.Help());
+      WriteStderr(flags.Help());
       Exit(1);
     }
   }
+}
+
+namespace {
+
+int WriteWhole(std::FILE* out, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out) == text.size()) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+int WriteStdout(std::string_view text) { return WriteWhole(stdout, text); }
+
+int WriteStderr(std::string_view text) { return WriteWhole(stderr, text); }
+
+int FlushStdout() {
+  errno = 0;
+  if (std::fflush(stdout) == 0) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace quarn

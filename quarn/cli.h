@@ -38,6 +38,14 @@ void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args);
 // Exits 1 after printing the flag help when any of these text flags is empty.
 void RequireFlags(const FlagSet& flags, std::initializer_list<const std::string*> values);
 
+// The commands' one way to standard output and standard error: buffered
+// writes of whole texts, and an explicit flush of standard output. Each
+// gives the errno of a failure (EIO when the stream sets none), 0 on success,
+// for the commands whose output failure is their error.
+int WriteStdout(std::string_view text);
+int WriteStderr(std::string_view text);
+int FlushStdout();
+
 }  // namespace quarn
 
 #endif  // QUARN_CLI_H_
