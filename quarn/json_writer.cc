@@ -165,44 +165,9 @@ void Json::WriteIndented(std::string& out, int depth) const {
   }
 }
 
-void Json::WriteCompact(std::string& out, bool sort_keys) const {
-  if (const auto* arr = std::get_if<Array>(&value_)) {
-    out += '[';
-    for (size_t i = 0; i < arr->size(); ++i) {
-      if (i) out += ',';
-      (*arr)[i].WriteCompact(out, sort_keys);
-    }
-    out += ']';
-  } else if (const auto* obj = std::get_if<Object>(&value_)) {
-    std::vector<const std::pair<std::string, Json>*> members;
-    members.reserve(obj->size());
-    for (const auto& m : *obj) members.push_back(&m);
-    if (sort_keys) {
-      std::stable_sort(members.begin(), members.end(),
-                       [](const auto* a, const auto* b) { return a->first < b->first; });
-    }
-    out += '{';
-    for (size_t i = 0; i < members.size(); ++i) {
-      if (i) out += ',';
-      AppendJsonString(out, members[i]->first);
-      out += ':';
-      members[i]->second.WriteCompact(out, sort_keys);
-    }
-    out += '}';
-  } else {
-    WriteScalar(out);
-  }
-}
-
 std::string Json::Indented() const {
   std::string out;
   WriteIndented(out, 0);
-  return out;
-}
-
-std::string Json::Compact(bool sort_keys) const {
-  std::string out;
-  WriteCompact(out, sort_keys);
   return out;
 }
 

@@ -1,8 +1,8 @@
-// The JSON text the system writes: an ordered value tree and its two
-// layouts, indented by two spaces (self-description, lint report) and
-// compact with sorted keys (page data). Strings escape <, > and & so the
-// text is safe inside HTML, plus U+2028 and U+2029; invalid UTF-8 bytes
-// become U+FFFD.
+// The JSON text the system writes: an ordered value tree in the layout
+// indented by two spaces (self-description, lint report), and the string
+// and number forms that the page data writer shares. Strings escape <, >
+// and & so the text is safe inside HTML, plus U+2028 and U+2029; invalid
+// UTF-8 bytes become U+FFFD.
 #ifndef QUARN_JSON_WRITER_H_
 #define QUARN_JSON_WRITER_H_
 
@@ -41,14 +41,11 @@ class Json {
 
   // Indented by two spaces per level, no trailing newline.
   std::string Indented() const;
-  // No white space at all; object keys sorted by byte order when asked.
-  std::string Compact(bool sort_keys) const;
 
  private:
   using Value = std::variant<std::monostate, bool, int64_t, double, std::string, Array, Object>;
   explicit Json(Value v) : value_(std::move(v)) {}
   void WriteIndented(std::string& out, int depth) const;
-  void WriteCompact(std::string& out, bool sort_keys) const;
   void WriteScalar(std::string& out) const;
 
   Value value_;

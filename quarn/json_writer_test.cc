@@ -35,17 +35,6 @@ TEST(JsonWriterTest, IndentedLayout) {
             "}");
 }
 
-TEST(JsonWriterTest, CompactSortsKeysByBytes) {
-  Json root = Json::MakeObject();
-  root.Set("b", Json::Int(1));
-  root.Set("B", Json::Float(66.7));
-  Json inner = Json::MakeObject();
-  inner.Set("z", Json::Float(100));
-  root.Set("a", std::move(inner));
-  EXPECT_EQ(root.Compact(true), R"({"B":66.7,"a":{"z":100},"b":1})");
-  EXPECT_EQ(root.Compact(false), R"({"b":1,"B":66.7,"a":{"z":100}})");
-}
-
 TEST(JsonWriterTest, FloatForms) {
   EXPECT_EQ(FormatJsonFloat(0), "0");
   EXPECT_EQ(FormatJsonFloat(66.7), "66.7");

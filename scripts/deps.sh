@@ -9,7 +9,7 @@ packages=(
   dpkg-dev file python3 man-db groff-base zsh
   libyaml-dev libre2-dev libssl-dev nlohmann-json3-dev
   libmd4c-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   libmongoc-dev libbson-dev python3-mockupdb
   chromium
   # the libFuzzer engine of make fuzz (the targets themselves are built with g++)

@@ -104,6 +104,13 @@ bool Lexer::Fail(SyntaxError* error, Loc loc, std::string message) {
   return false;
 }
 
+bool Lexer::FailInvalidByte(SyntaxError* error, Loc loc, char byte, std::string_view context) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X",
+                static_cast<unsigned>(static_cast<unsigned char>(byte)));
+  return Fail(error, loc, std::string(buf).append(context));
+}
+
 void Lexer::NewLine(size_t next_pos) {
   ++line_;
   line_start_ = next_pos;
@@ -208,10 +215,7 @@ bool Lexer::Next(Token* token, SyntaxError* error) {
   if (c == '-' || IsDigit(c)) return ReadNumber(token, error);
   const DecodedRune d = DecodeRune(src_, pos_);
   if (!d.valid) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X",
-                  static_cast<unsigned>(static_cast<unsigned char>(c)));
-    return Fail(error, token->loc, buf);
+    return FailInvalidByte(error, token->loc, c, "");
   }
   if (c == '\'') {
     return Fail(error, token->loc, "unexpected single quote; strings use double quotes");
@@ -348,10 +352,7 @@ bool Lexer::ReadString(Token* token, SyntaxError* error) {
     const size_t before = pos_;
     char32_t r;
     if (!AdvanceChar(&r)) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X in string",
-                    static_cast<unsigned>(static_cast<unsigned char>(c)));
-      return Fail(error, char_loc, buf);
+      return FailInvalidByte(error, char_loc, c, " in string");
     }
     out.append(src_.substr(before, pos_ - before));
   }
@@ -396,10 +397,7 @@ bool Lexer::ReadBlockString(Token* token, SyntaxError* error) {
     const Loc char_loc = Here();
     char32_t r;
     if (!AdvanceChar(&r)) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "invalid UTF-8 byte 0x%02X in block string",
-                    static_cast<unsigned>(static_cast<unsigned char>(c)));
-      return Fail(error, char_loc, buf);
+      return FailInvalidByte(error, char_loc, c, " in block string");
     }
   }
   token->kind = Tok::kBlockString;

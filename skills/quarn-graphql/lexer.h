@@ -54,6 +54,9 @@ class Lexer {
   void SkipIgnored();
   Loc Here() const { return Loc{line_, static_cast<int>(pos_ - line_start_) + 1 - extra_bytes_}; }
   bool Fail(SyntaxError* error, Loc loc, std::string message);
+  // Fails on the invalid UTF-8 byte at loc; context ends the message
+  // ("", " in string", " in block string").
+  bool FailInvalidByte(SyntaxError* error, Loc loc, char byte, std::string_view context);
   bool ReadNumber(Token* token, SyntaxError* error);
   bool ReadString(Token* token, SyntaxError* error);
   bool ReadBlockString(Token* token, SyntaxError* error);
