@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -517,11 +516,8 @@ TEST(MongodbProduce, CollectionNamesStayInsideCollections) {
     EXPECT_EQ(r.status, 1);
   }
   std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), out).generic_string());
-  }
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"collections/a/b.md", "index.md", "log.md"}));
+  for (const auto& [path, text] : ReadTree(dir.path())) files.push_back(path);
+  EXPECT_EQ(files, (std::vector<std::string>{"bundle/collections/a/b.md", "bundle/index.md", "bundle/log.md"}));
 }
 
 // ---- connection failures (both commands) ----
