@@ -44,7 +44,8 @@ void WriteGolden(const std::string& path, const std::string& text) {
 // The line holding byte at of text, cut to a readable length.
 std::string LineAt(const std::string& text, size_t at) {
   if (at >= text.size()) return "(end of text)";
-  const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  const size_t before = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+  const size_t begin = before == std::string::npos ? 0 : before + 1;
   const size_t end = std::min(text.find('\n', at), text.size());
   constexpr size_t kWidth = 200;
   std::string line = text.substr(begin, std::min(end - begin, kWidth));
