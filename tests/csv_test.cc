@@ -1,13 +1,12 @@
 // quarn-csv produce and ingest, end to end: whole bundle files and whole
-// outputs against expected texts, with only the run's timestamp, its date
-// and the temporary source path masked.
+// outputs against expected texts, with only the run's stamps and the
+// temporary source path masked.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -47,51 +46,13 @@ struct Workspace {
   }
 };
 
-// Every regular file under dir, by relative path.
-std::map<std::string, std::string> Tree(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadText(e.path());
-  }
-  return files;
+// The run's stamps and the temporary directory masked.
+std::string Mask(const std::string& text, const std::string& root) {
+  return ReplaceAll(MaskRunStamps(text), root, "@TMP@");
 }
 
-// Masks the run timestamp, the log's day headings (the run date) and the
-// temporary directory.
-std::string Mask(std::string text, const std::string& root) {
-  static const RE2 kStamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2}))");
-  static const RE2 kDay(R"((?m)^## \d{4}-\d{2}-\d{2}$)");
-  RE2::GlobalReplace(&text, kStamp, "@TIMESTAMP@");
-  RE2::GlobalReplace(&text, kDay, "## @DATE@");
-  size_t at;
-  while ((at = text.find(root)) != std::string::npos) text.replace(at, root.size(), "@TMP@");
-  return text;
-}
-
-std::map<std::string, std::string> MaskedTree(const std::string& dir, const std::string& root) {
-  auto files = Tree(dir);
-  for (auto& [path, text] : files) text = Mask(text, root);
-  return files;
-}
-
-// The expected bundle: every file under tests/csv/<dir>.
-std::map<std::string, std::string> Want(const std::string& dir) {
-  return Tree(std::string(QUARN_TESTS_DIR) + "/csv/" + dir);
-}
-
-void ExpectTree(const std::map<std::string, std::string>& got,
-                const std::map<std::string, std::string>& want) {
-  std::vector<std::string> got_names, want_names;
-  for (const auto& [k, v] : got) got_names.push_back(k);
-  for (const auto& [k, v] : want) want_names.push_back(k);
-  EXPECT_EQ(got_names, want_names);
-  for (const auto& [path, text] : want) {
-    auto it = got.find(path);
-    if (it != got.end()) {
-      EXPECT_EQ(it->second, text) << path;
-    }
-  }
+Tree MaskedTree(const std::string& dir, const std::string& root) {
+  return MapTree(ReadTree(dir), [&root](std::string text) { return Mask(text, root); });
 }
 
 std::string StampOf(const std::string& doc) {
@@ -106,11 +67,11 @@ TEST(CsvProduceTest, WholeBundleThenUnchangedRerun) {
   RunResult r = ws.Produce({"-profile", "-sample", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/produce.out"));
-  ExpectTree(MaskedTree(ws.out, ws.tmp.path()), Want("shop/bundle"));
+  ExpectGolden(Mask(r.out, ws.tmp.path()), "csv/shop/produce.out");
+  ExpectTree(MaskedTree(ws.out, ws.tmp.path()), "csv/shop/bundle");
 
   // One timestamp for the whole run.
-  auto first = Tree(ws.out);
+  auto first = ReadTree(ws.out);
   const std::string stamp = StampOf(first["tables/orders.md"]);
   EXPECT_FALSE(stamp.empty());
   for (const auto& [path, text] : first) {
@@ -123,8 +84,8 @@ TEST(CsvProduceTest, WholeBundleThenUnchangedRerun) {
   // index.md is rewritten with the same text.
   r = ws.Produce({"-profile", "-sample", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/rerun.out"));
-  EXPECT_EQ(Tree(ws.out), first);
+  ExpectGolden(Mask(r.out, ws.tmp.path()), "csv/shop/rerun.out");
+  EXPECT_EQ(ReadTree(ws.out), first);
 }
 
 TEST(CsvProduceTest, StructuralChangeKeepsEnrichment) {
@@ -143,9 +104,8 @@ TEST(CsvProduceTest, StructuralChangeKeepsEnrichment) {
 
   RunResult r = ws.Produce({"-profile"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/changed.out"));
-  auto got = MaskedTree(ws.out, ws.tmp.path());
-  ExpectTree(got, Want("shop/bundle-changed"));
+  ExpectGolden(Mask(r.out, ws.tmp.path()), "csv/shop/changed.out");
+  ExpectTree(MaskedTree(ws.out, ws.tmp.path()), "csv/shop/bundle-changed");
 }
 
 // Metadata feeds fresh documents and index.md; an existing document with
@@ -153,13 +113,13 @@ TEST(CsvProduceTest, StructuralChangeKeepsEnrichment) {
 TEST(CsvProduceTest, NewMetadataEntryReachesOnlyTheIndex) {
   Workspace ws("shop/src");
   ASSERT_EQ(ws.Produce().status, 0);
-  const auto before = Tree(ws.out);
+  const auto before = ReadTree(ws.out);
   WriteText(ws.src + "/.quarn-metadata.yaml",
             "orders.csv: Orders of the shop\nsub/notes.csv: Customer notes, one per line\n");
   RunResult r = ws.Produce();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/rerun.out"));
-  auto after = Tree(ws.out);
+  ExpectGolden(Mask(r.out, ws.tmp.path()), "csv/shop/rerun.out");
+  auto after = ReadTree(ws.out);
   EXPECT_EQ(after["tables/orders.md"], before.at("tables/orders.md"));
   EXPECT_EQ(after["log.md"], before.at("log.md"));
   std::string index = before.at("index.md");
@@ -185,11 +145,11 @@ TEST(CsvProduceTest, DescriptionEndingInHyphensReadsBackWhole) {
   EXPECT_EQ(doc->frontmatter.content_hash.size(), 64u);
   EXPECT_TRUE(doc->body.starts_with("# Columns\n")) << doc->body;
 
-  const auto first = Tree(ws.out);
+  const auto first = ReadTree(ws.out);
   r = ws.Produce();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Mask(r.out, ws.tmp.path()), Golden("csv/shop/rerun.out"));
-  EXPECT_EQ(Tree(ws.out), first);
+  ExpectGolden(Mask(r.out, ws.tmp.path()), "csv/shop/rerun.out");
+  EXPECT_EQ(ReadTree(ws.out), first);
 }
 
 TEST(CsvProduceTest, MalformedFileStopsTheRun) {
@@ -207,7 +167,7 @@ TEST(CsvProduceTest, MalformedFileStopsTheRun) {
   EXPECT_EQ(StripStamp(r.err),
             "Failed to read CSV orders.csv: parse error on line 1202, column 12: "
             "extraneous or missing \" in quoted-field\n");
-  auto files = Tree(ws.out);
+  auto files = ReadTree(ws.out);
   EXPECT_FALSE(files.contains("index.md"));
   EXPECT_FALSE(files.contains("tables/orders.md"));
   EXPECT_TRUE(files.contains("tables/empty.md"));
@@ -288,13 +248,13 @@ TEST(CsvIngestTest, ReportsDriftAndSyncsDescriptions) {
   const std::string meta_before = ReadText(meta);
   RunResult r = ws.Ingest();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, Golden("csv/shop/ingest.out"));
+  ExpectGolden(r.out, "csv/shop/ingest.out");
   EXPECT_EQ(ReadText(meta), meta_before);
 
   r = ws.Ingest({"-sync"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, Golden("csv/shop/ingest-sync.out"));
-  EXPECT_EQ(ReadText(meta), Golden("csv/shop/synced-metadata.yaml"));
+  ExpectGolden(r.out, "csv/shop/ingest-sync.out");
+  ExpectGolden(ReadText(meta), "csv/shop/synced-metadata.yaml");
 
   // Everything agrees now: only the closing line, nothing written.
   fs::remove(ws.out + "/tables/HEADER.CSV.md");
@@ -336,7 +296,7 @@ TEST(CsvProduceTest, WideTableWholeBundle) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Mask(r.out, ws.tmp.path()),
             "Produced concept doc: @TMP@/out/tables/wide.md\nProduced index.md successfully.\n");
-  ExpectTree(MaskedTree(ws.out, ws.tmp.path()), Want("wide/bundle"));
+  ExpectTree(MaskedTree(ws.out, ws.tmp.path()), "csv/wide/bundle");
 }
 
 // Runs quarn-csv with its address space limited to limit bytes; standard
@@ -379,14 +339,14 @@ TEST(CsvProduceTest, OutOfMemoryIsFatalAndKeepsTheBundle) {
   WriteText(src + "/a.csv", "id,name\n1,x\n2,y\n");
   const std::vector<std::string> args = {"produce", "-dir", src, "-out", out, "-profile"};
   ASSERT_EQ(RunCsv(args).status, 0);
-  const auto before = Tree(out);
+  const auto before = ReadTree(out);
   constexpr rlim_t kLimit = rlim_t{96} << 20;
 
   // A small run fits in the limit.
   TempDir files;
   RunResult small = RunCsvLimited(args, kLimit, files);
   ASSERT_EQ(small.status, 0) << small.err;
-  EXPECT_EQ(Tree(out), before);
+  EXPECT_EQ(ReadTree(out), before);
 
   // 400,000 columns need several times the limit.
   std::string wide;
@@ -403,7 +363,7 @@ TEST(CsvProduceTest, OutOfMemoryIsFatalAndKeepsTheBundle) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Mask(r.out, tmp.path()), "Unchanged, preserved: @TMP@/out/tables/a.md\n");
   EXPECT_EQ(StripStamp(r.err), "Failed to read CSV wide.csv: out of memory\n");
-  EXPECT_EQ(Tree(out), before);
+  EXPECT_EQ(ReadTree(out), before);
 }
 
 }  // namespace

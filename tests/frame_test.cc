@@ -29,11 +29,13 @@ const std::vector<Command> kCommands = {
     {"quarn-viz", "render"},      {"quarn-viz", "coverage"},
 };
 
-std::string Usage(const std::string& program) { return Golden("frame/usage-" + program + ".txt"); }
+std::string UsageFile(const std::string& program) { return "frame/usage-" + program + ".txt"; }
+std::string Usage(const std::string& program) { return Golden(UsageFile(program)); }
 
-std::string Help(const std::string& program, const std::string& word) {
-  return Golden("frame/help-" + program + "-" + word + ".txt");
+std::string HelpFile(const std::string& program, const std::string& word) {
+  return "frame/help-" + program + "-" + word + ".txt";
 }
+std::string Help(const std::string& program, const std::string& word) { return Golden(HelpFile(program, word)); }
 
 std::string Label(const std::string& program, const std::vector<std::string>& args) {
   std::string label = program;
@@ -52,8 +54,9 @@ const RunOptions kNoMongoEnv{"", {}, {"MONGODB_URI"}};
 
 TEST(FrameTest, NoArgumentPrintsUsage) {
   for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program);
     const RunResult r = RunTool(program, {});
-    EXPECT_EQ(r.out, Usage(program)) << program;
+    ExpectGolden(r.out, UsageFile(program));
     EXPECT_EQ(r.err, "") << program;
     EXPECT_EQ(r.status, 1) << program;
   }
@@ -89,8 +92,9 @@ TEST(FrameTest, VersionWords) {
 
 TEST(FrameTest, SchemaOfEveryProgram) {
   for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program);
     const RunResult r = RunTool(program, {"schema"});
-    EXPECT_EQ(r.out, Golden("frame/schema-" + program + ".json")) << program;
+    ExpectGolden(r.out, "frame/schema-" + program + ".json");
     EXPECT_EQ(r.err, "") << program;
     EXPECT_EQ(r.status, 0) << program;
   }
@@ -98,7 +102,7 @@ TEST(FrameTest, SchemaOfEveryProgram) {
 
 TEST(FrameTest, SchemaIgnoresFurtherWords) {
   const RunResult r = RunTool("quarn-graphql", {"schema", "extra", "words", "-h"});
-  EXPECT_EQ(r.out, Golden("frame/schema-quarn-graphql.json"));
+  ExpectGolden(r.out, "frame/schema-quarn-graphql.json");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -115,8 +119,9 @@ TEST(FrameTest, SchemaWriteFailureIsFatal) {
 TEST(FrameTest, HelpOfEveryCommand) {
   for (const auto& c : kCommands) {
     for (const std::string arg : {"-h", "--help", "-help=1"}) {
+      SCOPED_TRACE(Label(c.program, {c.word, arg}));
       const RunResult r = RunTool(c.program, {c.word, arg});
-      EXPECT_EQ(r.err, Help(c.program, c.word)) << Label(c.program, {c.word, arg});
+      ExpectGolden(r.err, HelpFile(c.program, c.word));
       EXPECT_EQ(r.out, "") << Label(c.program, {c.word, arg});
       EXPECT_EQ(r.status, 0) << Label(c.program, {c.word, arg});
     }
@@ -125,7 +130,7 @@ TEST(FrameTest, HelpOfEveryCommand) {
 
 TEST(FrameTest, HelpAfterOtherFlags) {
   const RunResult r = RunTool("quarn-csv", {"produce", "-dir", "d", "-sample", "3", "-h", "-x"});
-  EXPECT_EQ(r.err, Help("quarn-csv", "produce"));
+  ExpectGolden(r.err, HelpFile("quarn-csv", "produce"));
   EXPECT_EQ(r.status, 0);
 }
 
@@ -208,7 +213,8 @@ TEST(FrameTest, MissingRequiredFlagsPrintHelp) {
   for (const auto& c : cases) {
     const RunResult r = RunTool(c.program, c.args, c.options);
     const std::string label = Label(c.program, c.args);
-    EXPECT_EQ(r.err, Help(c.program, c.args[0])) << label;
+    SCOPED_TRACE(label);
+    ExpectGolden(r.err, HelpFile(c.program, c.args[0]));
     EXPECT_EQ(r.out, "") << label;
     EXPECT_EQ(r.status, 1) << label;
   }

@@ -17,26 +17,6 @@ namespace fs = std::filesystem;
 
 const std::string kShop = std::string(QUARN_TESTS_DIR) + "/graphql/shop";
 
-// The run timestamp and the run date are the only values that change from
-// run to run.
-std::string Mask(std::string text) {
-  static const RE2 kTimestamp(R"re(timestamp: "\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})")re");
-  static const RE2 kDay(R"((?m)^## \d{4}-\d{2}-\d{2}$)");
-  RE2::GlobalReplace(&text, kTimestamp, "timestamp: \"<run timestamp>\"");
-  RE2::GlobalReplace(&text, kDay, "## <run date>");
-  return text;
-}
-
-// Every file below dir, relative paths in byte order.
-std::vector<std::string> Files(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).generic_string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // A work directory holding src/ (a copy of the shop schema and its
 // metadata) where the commands run.
 class GraphqlTest : public ::testing::Test {
@@ -53,15 +33,7 @@ class GraphqlTest : public ::testing::Test {
 
   RunResult Produce() { return Tool({"produce", "-schema", "src/schema.graphql", "-out", "bundle"}); }
 
-  // Compares the whole bundle with tests/graphql/shop/<expected>/.
-  void ExpectBundle(const std::string& expected) {
-    const std::string want_dir = kShop + "/" + expected;
-    const std::vector<std::string> files = Files(dir_.Sub("bundle"));
-    EXPECT_EQ(files, Files(want_dir));
-    for (const std::string& f : files) {
-      EXPECT_EQ(Mask(ReadText(dir_.Sub("bundle/" + f))), ReadText(want_dir + "/" + f)) << f;
-    }
-  }
+  Tree Bundle() const { return ReadTree(dir_.Sub("bundle")); }
 
   TempDir dir_;
 };
@@ -70,28 +42,23 @@ TEST_F(GraphqlTest, ProduceWritesEveryConceptIndexAndLog) {
   const RunResult r = Produce();
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Golden("graphql/shop/produce.out"));
-  ExpectBundle("bundle");
+  ExpectGolden(r.out, "graphql/shop/produce.out");
+  ExpectTree(MapTree(Bundle(), MaskRunStamps), "graphql/shop/bundle");
 }
 
 TEST_F(GraphqlTest, SecondRunLeavesEverythingAlone) {
   ASSERT_EQ(Produce().status, 0);
-  std::vector<std::string> before;
-  for (const std::string& f : Files(dir_.Sub("bundle"))) before.push_back(ReadText(dir_.Sub("bundle/" + f)));
+  Tree before = Bundle();
   // A changed metadata entry reaches index.md only.
   WriteText(dir_.Sub("src/.quarn-metadata.yaml"), "types/Post: A message by a user.\n");
   const RunResult r = Produce();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Golden("graphql/shop/produce-again.out"));
-  size_t i = 0;
-  for (const std::string& f : Files(dir_.Sub("bundle"))) {
-    if (f == "index.md") {
-      EXPECT_EQ(ReadText(dir_.Sub("bundle/index.md")), Golden("graphql/shop/index-again.md"));
-    } else {
-      EXPECT_EQ(ReadText(dir_.Sub("bundle/" + f)), before[i]) << f;
-    }
-    ++i;
-  }
+  ExpectGolden(r.out, "graphql/shop/produce-again.out");
+  Tree after = Bundle();
+  ExpectGolden(after["index.md"], "graphql/shop/index-again.md");
+  before.erase("index.md");
+  after.erase("index.md");
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(GraphqlTest, StructuralChangeKeepsEditedDescription) {
@@ -106,9 +73,9 @@ TEST_F(GraphqlTest, StructuralChangeKeepsEditedDescription) {
   WriteText(dir_.Sub("src/schema.graphql"), schema);
   const RunResult r = Produce();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Golden("graphql/shop/produce-changed.out"));
-  EXPECT_EQ(Mask(ReadText(user)), Golden("graphql/shop/User-changed.md"));
-  EXPECT_EQ(Mask(ReadText(dir_.Sub("bundle/log.md"))), Golden("graphql/shop/log-changed.md"));
+  ExpectGolden(r.out, "graphql/shop/produce-changed.out");
+  ExpectGolden(MaskRunStamps(ReadText(user)), "graphql/shop/User-changed.md");
+  ExpectGolden(MaskRunStamps(ReadText(dir_.Sub("bundle/log.md"))), "graphql/shop/log-changed.md");
 }
 
 TEST_F(GraphqlTest, ProduceFailures) {
@@ -158,19 +125,19 @@ TEST_F(GraphqlTest, IngestReportsDriftAndMismatches) {
   RunResult r = Tool({"ingest", "-schema", "src/schema.graphql", "-bundle", "bundle"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Golden("graphql/shop/ingest.out"));
+  ExpectGolden(r.out, "graphql/shop/ingest.out");
   EXPECT_EQ(ReadText(dir_.Sub("src/.quarn-metadata.yaml")), metadata_before);
 
   r = Tool({"ingest", "-schema", "src/schema.graphql", "-bundle", "bundle", "-sync"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Golden("graphql/shop/ingest-sync.out"));
-  EXPECT_EQ(ReadText(dir_.Sub("src/.quarn-metadata.yaml")), Golden("graphql/shop/synced-metadata.yaml"));
+  ExpectGolden(r.out, "graphql/shop/ingest-sync.out");
+  ExpectGolden(ReadText(dir_.Sub("src/.quarn-metadata.yaml")), "graphql/shop/synced-metadata.yaml");
 
   // Once synced, nothing differs any more and nothing is written.
   r = Tool({"ingest", "-schema", "src/schema.graphql", "-bundle", "bundle", "-sync"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Golden("graphql/shop/ingest-synced.out"));
+  ExpectGolden(r.out, "graphql/shop/ingest-synced.out");
 }
 
 TEST_F(GraphqlTest, IngestFailures) {

@@ -61,15 +61,14 @@ TEST(LintReportTest, TextAndJsonFromBothPrograms) {
   for (const ReportCase& c : kReports) {
     Bundle b(c.bundle);
     if (c.bundle == "mixed") b.AddRuntimeEntries();
-    const std::string text = Golden("lint/expected/" + c.golden + ".txt");
-    const std::string json = Golden("lint/expected/" + c.golden + ".json");
-    EXPECT_EQ(b.Run("quarn-lint", "lint", {"-require-types=false", "-max-broken-links", "99"}).out,
-              text)
-        << c.bundle;
-    EXPECT_EQ(b.Run("quarn-lint", "lint", {"-json", "-max-broken-links=99"}).out, json)
-        << c.bundle;
-    EXPECT_EQ(b.Run("quarn-viz", "coverage", {}).out, text) << c.bundle;
-    EXPECT_EQ(b.Run("quarn-viz", "coverage", {"-json"}).out, json) << c.bundle;
+    SCOPED_TRACE(c.bundle);
+    const std::string text = "lint/expected/" + c.golden + ".txt";
+    const std::string json = "lint/expected/" + c.golden + ".json";
+    ExpectGolden(b.Run("quarn-lint", "lint", {"-require-types=false", "-max-broken-links", "99"}).out,
+                 text);
+    ExpectGolden(b.Run("quarn-lint", "lint", {"-json", "-max-broken-links=99"}).out, json);
+    ExpectGolden(b.Run("quarn-viz", "coverage", {}).out, text);
+    ExpectGolden(b.Run("quarn-viz", "coverage", {"-json"}).out, json);
   }
 }
 
@@ -109,7 +108,8 @@ TEST(LintGateTest, ConditionsInOrder) {
     EXPECT_EQ(r.err, c.err) << label;
     EXPECT_EQ(r.status, c.status) << label;
     const bool json = !c.args.empty() && c.args.back() == "-json";
-    EXPECT_EQ(r.out, Golden("lint/expected/" + c.bundle + (json ? ".json" : ".txt"))) << label;
+    SCOPED_TRACE(label);
+    ExpectGolden(r.out, "lint/expected/" + c.bundle + (json ? ".json" : ".txt"));
   }
 }
 
@@ -181,11 +181,11 @@ TEST(ScanFailureTest, LinkedBundleIsNotDescended) {
   Bundle b("clean");
   fs::create_directory_symlink("clean", b.root() + "/link");
   const RunResult r = testing::Run("quarn-lint", {"lint", "-bundle", "link"}, RunOptions{b.root(), {}, {}});
-  EXPECT_EQ(r.out, Golden("lint/expected/empty.txt"));
+  ExpectGolden(r.out, "lint/expected/empty.txt");
   EXPECT_EQ(r.status, 0);
   const RunResult slash =
       testing::Run("quarn-lint", {"lint", "-bundle", "link/"}, RunOptions{b.root(), {}, {}});
-  EXPECT_EQ(slash.out, Golden("lint/expected/clean.txt"));
+  ExpectGolden(slash.out, "lint/expected/clean.txt");
 }
 
 // A bundle as quarn-csv writes it, linted before and after a person enriched
@@ -200,7 +200,7 @@ TEST(ProducedBundleTest, LintBeforeAndAfterEnrichment) {
   ASSERT_EQ(produced.status, 0) << produced.err;
 
   RunResult r = testing::Run("quarn-lint", {"lint", "-bundle", "bundle"}, in_dir);
-  EXPECT_EQ(r.out, Golden("lint/expected/produced.txt"));
+  ExpectGolden(r.out, "lint/expected/produced.txt");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 
@@ -218,11 +218,11 @@ TEST(ProducedBundleTest, LintBeforeAndAfterEnrichment) {
   WriteText(path, doc);
 
   r = testing::Run("quarn-lint", {"lint", "-bundle", "bundle", "-min", "50", "-strict"}, in_dir);
-  EXPECT_EQ(r.out, Golden("lint/expected/enriched.txt"));
+  ExpectGolden(r.out, "lint/expected/enriched.txt");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   r = testing::Run("quarn-viz", {"coverage", "-bundle", "bundle", "-min", "60", "-json"}, in_dir);
-  EXPECT_EQ(r.out, Golden("lint/expected/enriched.json"));
+  ExpectGolden(r.out, "lint/expected/enriched.json");
   EXPECT_EQ(r.err, "coverage gate failed: 50.0% enriched < 60.0% required\n");
   EXPECT_EQ(r.status, 1);
 }

@@ -9,11 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,16 +164,15 @@ class Server {
   const std::string& address() const { return address_; }
 
   // The text as the expected files hold it: the stored connection string
-  // read "mongodb://server", the database "quarn_e2e", the run's time
-  // stamps masked.
+  // read "mongodb://server", the database "quarn_e2e", the run's stamps
+  // masked.
   std::string Normalize(std::string text) const {
     RE2::GlobalReplace(&text, RE2::QuoteMeta(stored_), "mongodb://server");
     if (db_ != kDb) RE2::GlobalReplace(&text, RE2::QuoteMeta(db_), kDb);
-    static const RE2 kTimestamp(R"((?m)^timestamp: .*$)");
-    static const RE2 kDay(R"((?m)^## \d{4}-\d{2}-\d{2}$)");
-    RE2::GlobalReplace(&text, kTimestamp, "timestamp: <run>");
-    RE2::GlobalReplace(&text, kDay, "## <day>");
-    return text;
+    return MaskRunStamps(text);
+  }
+  Tree NormalizeTree(const std::string& dir) const {
+    return MapTree(ReadTree(dir), [this](std::string text) { return Normalize(std::move(text)); });
   }
 
   // Texts that must never reach a file or a message.
@@ -218,18 +215,6 @@ class Server {
       GTEST_SKIP() << "needs the test peer";    \
     }                                           \
   } while (false)
-
-// Every regular file below dir by its "/"-separated relative path.
-std::map<std::string, std::string> ReadTree(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), dir).generic_string()] = ReadText(entry.path().string());
-    }
-  }
-  return files;
-}
 
 void ExpectNoSecrets(const Server& server, const std::vector<std::string>& texts) {
   for (const std::string& secret : server.secrets()) {
@@ -355,21 +340,11 @@ TEST(MongodbIngest, WithoutSyncCreatesNothing) {
 
 // ---- produce ----
 
-// Compares the bundle under dir, normalised, file by file with the
-// expected files under tests/mongodb/expected/<expected>.
-void ExpectBundle(const Server& server, const std::string& dir, const std::string& expected) {
-  std::map<std::string, std::string> got = ReadTree(dir);
-  std::map<std::string, std::string> want = ReadTree(TestsPath("mongodb/expected/" + expected));
-  ASSERT_FALSE(want.empty()) << expected;
-  std::vector<std::string> got_names, want_names;
-  for (const auto& [path, text] : got) got_names.push_back(path);
-  for (const auto& [path, text] : want) want_names.push_back(path);
-  EXPECT_EQ(got_names, want_names);
-  for (const auto& [path, text] : want) {
-    if (got.contains(path)) {
-      EXPECT_EQ(server.Normalize(got[path]), text) << path;
-    }
-  }
+// Compares the bundle under dir, normalised, with the expected files under
+// tests/mongodb/expected/<expected>.
+void ExpectBundle(const Server& server, const std::string& dir, const std::string& expected,
+                  std::source_location where = std::source_location::current()) {
+  ExpectTree(server.NormalizeTree(dir), "mongodb/expected/" + expected, where);
 }
 
 std::string Produced(const std::string& out, const std::string& name) {
@@ -395,7 +370,7 @@ TEST(MongodbProduce, WholeBundleThenAnUnchangedRerun) {
   ExpectNoSecretsInTree(server, out);
   ExpectNoSecrets(server, {first.out, first.err});
 
-  const std::map<std::string, std::string> before = ReadTree(out);
+  const Tree before = ReadTree(out);
   RunResult second = Mongo(args);
   EXPECT_EQ(second.out, Unchanged(out, "empty") + Unchanged(out, "logs") +
                             Unchanged(out, "orders") + Unchanged(out, "users") + kIndexDone);
@@ -442,8 +417,8 @@ TEST(MongodbProduce, SampleLimits) {
     RunResult r = Mongo({"produce", "-uri", server.uri(), "-db", server.db(), "-out", dir.path(),
                          "-collections", "orders", "-sample", c.sample});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(server.Normalize(ReadText(dir.Sub("collections/orders.md"))),
-              Golden("mongodb/expected/" + std::string(c.expected)));
+    ExpectGolden(server.Normalize(ReadText(dir.Sub("collections/orders.md"))),
+                 "mongodb/expected/" + std::string(c.expected));
   }
 }
 
@@ -461,10 +436,10 @@ TEST(MongodbProduce, StructureChangeRewritesOnlyThatConcept) {
   RunResult second = Mongo(args);
   EXPECT_EQ(second.out, Unchanged(out, "logs") + Produced(out, "orders") + kIndexDone);
   EXPECT_EQ(ReadText(dir.Sub("collections/logs.md")), logs_before);
-  EXPECT_EQ(server.Normalize(ReadText(dir.Sub("log.md"))), Golden("mongodb/expected/changed-log.md"));
+  ExpectGolden(server.Normalize(ReadText(dir.Sub("log.md"))), "mongodb/expected/changed-log.md");
   // Rewritten whole, with the tags as the merge keeps them.
-  EXPECT_EQ(server.Normalize(ReadText(dir.Sub("collections/orders.md"))),
-            Golden("mongodb/expected/changed-orders.md"));
+  ExpectGolden(server.Normalize(ReadText(dir.Sub("collections/orders.md"))),
+               "mongodb/expected/changed-orders.md");
 }
 
 TEST(MongodbProduce, NoCollectionSelected) {
@@ -541,11 +516,8 @@ TEST(MongodbProduce, CollectionNamesStayInsideCollections) {
     EXPECT_EQ(r.status, 1);
   }
   std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), out).generic_string());
-  }
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"collections/a/b.md", "index.md", "log.md"}));
+  for (const auto& [path, text] : ReadTree(dir.path())) files.push_back(path);
+  EXPECT_EQ(files, (std::vector<std::string>{"bundle/collections/a/b.md", "bundle/index.md", "bundle/log.md"}));
 }
 
 // ---- connection failures (both commands) ----

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <re2/re2.h>
 
 #include "harness.h"
 
@@ -25,51 +24,6 @@ RunResult OpenApi(const std::vector<std::string>& args, const RunOptions& option
   return quarn::testing::Run("quarn-openapi", args, options);
 }
 
-// The run's timestamp and date are the only parts of a bundle that change
-// from run to run.
-std::string MaskRun(std::string text) {
-  static const RE2 kTimestamp(R"((?m)^timestamp: .*$)");
-  static const RE2 kDay(R"((?m)^## \d{4}-\d{2}-\d{2}$)");
-  RE2::GlobalReplace(&text, kTimestamp, "timestamp: <run timestamp>");
-  RE2::GlobalReplace(&text, kDay, "## <run date>");
-  return text;
-}
-
-// Every file below dir by relative path.
-std::map<std::string, std::string> ReadTree(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    files[fs::relative(entry.path(), dir).string()] = ReadText(entry.path().string());
-  }
-  return files;
-}
-
-// Set QUARN_UPDATE_GOLDEN=1 to rewrite the expected files from this run.
-bool UpdateGolden() { return std::getenv("QUARN_UPDATE_GOLDEN") != nullptr; }
-
-void ExpectTree(const std::string& out_dir, const std::string& expected_rel) {
-  const std::string expected_dir = std::string(QUARN_TESTS_DIR) + "/" + expected_rel;
-  std::map<std::string, std::string> got = ReadTree(out_dir);
-  for (auto& [path, text] : got) text = MaskRun(text);
-  if (UpdateGolden()) {
-    fs::remove_all(expected_dir);
-    for (const auto& [path, text] : got) WriteText(expected_dir + "/" + path, text);
-  }
-  const std::map<std::string, std::string> want = ReadTree(expected_dir);
-  std::vector<std::string> got_names, want_names;
-  for (const auto& [path, text] : got) got_names.push_back(path);
-  for (const auto& [path, text] : want) want_names.push_back(path);
-  ASSERT_EQ(got_names, want_names) << expected_rel;
-  for (const auto& [path, text] : want) EXPECT_EQ(got.at(path), text) << expected_rel << "/" << path;
-}
-
-void ExpectGolden(const std::string& got, const std::string& rel) {
-  if (UpdateGolden()) WriteText(std::string(QUARN_TESTS_DIR) + "/" + rel, got);
-  EXPECT_EQ(got, Golden(rel)) << rel;
-}
-
 // A copy of a fixture spec in a fresh source directory, with an optional
 // .quarn-metadata.yaml beside it.
 std::string CopySpec(const TempDir& tmp, const std::string& name, const std::string& metadata = "") {
@@ -77,13 +31,6 @@ std::string CopySpec(const TempDir& tmp, const std::string& name, const std::str
   WriteText(path, ReadText(kSpecs + "/" + name));
   if (!metadata.empty()) WriteText(tmp.Sub("src/.quarn-metadata.yaml"), metadata);
   return path;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 // Lines of text that begin with prefix ("" counts every line).
@@ -124,17 +71,17 @@ TEST(OpenApiProduceTest, WritesWholeBundles) {
     RunResult r = OpenApi({"produce", "-spec", spec, "-out", out});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    ExpectGolden(Replace(r.out, out, "OUT"), "openapi/expected/" + c.spec + ".stdout");
-    ExpectTree(out, "openapi/expected/" + c.spec);
+    ExpectGolden(ReplaceAll(r.out, out, "OUT"), "openapi/expected/" + c.spec + ".stdout");
+    ExpectTree(MapTree(ReadTree(out), MaskRunStamps), "openapi/expected/" + c.spec);
 
     if (!c.stable) continue;
     // A second run over the same spec writes nothing but index.md, again
     // with the same text.
-    const std::map<std::string, std::string> before = ReadTree(out);
+    const Tree before = ReadTree(out);
     const std::string first = r.out;
     r = OpenApi({"produce", "-spec", spec, "-out", out});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, Replace(first, "Produced concept doc: ", "Unchanged, preserved: "));
+    EXPECT_EQ(r.out, ReplaceAll(first, "Produced concept doc: ", "Unchanged, preserved: "));
     EXPECT_EQ(ReadTree(out), before);
   }
 }
@@ -203,7 +150,7 @@ TEST(OpenApiProduceTest, AFatalErrorKeepsTheLogOfTheConceptsWritten) {
   EXPECT_EQ(StripStamp(r.err), "Failed to write concept doc for endpoints/get-pets-petid: open " +
                                    out + "/endpoints/get-pets-petid.md: is a directory\n");
   const std::string golden =
-      Replace(Golden("openapi/expected/petstore-3.0.json.stdout"), "OUT", out);
+      ReplaceAll(Golden("openapi/expected/petstore-3.0.json.stdout"), "OUT", out);
   EXPECT_EQ(r.out, golden.substr(0, golden.find("Produced concept doc: " + out +
                                                 "/endpoints/get-pets-petid.md")));
   // Every concept written has its entry, exactly as a complete run gives
@@ -213,7 +160,7 @@ TEST(OpenApiProduceTest, AFatalErrorKeepsTheLogOfTheConceptsWritten) {
       "* **Creation**: Established [GET /pets/{petId}](/endpoints/get-pets-petid.md).\n";
   ASSERT_NE(want.find(last), std::string::npos);
   want.erase(want.find(last), last.size());
-  EXPECT_EQ(MaskRun(ReadText(out + "/log.md")), want);
+  EXPECT_EQ(MaskRunStamps(ReadText(out + "/log.md")), want);
   EXPECT_FALSE(fs::exists(out + "/index.md"));
 }
 
@@ -224,7 +171,7 @@ TEST(OpenApiProduceTest, RelativeSpecPathAndOutputDirectory) {
   in_src.cwd = tmp.Sub("src");
   const RunResult r = OpenApi({"produce", "-spec", "swagger-2.0.yaml", "-out", "../b"}, in_src);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, Replace(Golden("openapi/expected/swagger-2.0.yaml.stdout"), "OUT", "../b"));
+  EXPECT_EQ(r.out, ReplaceAll(Golden("openapi/expected/swagger-2.0.yaml.stdout"), "OUT", "../b"));
   EXPECT_NE(ReadText(tmp.Sub("b/endpoints/post-orders.md"))
                 .find("resource: openapi:///swagger-2.0.yaml#/endpoints/post-orders"),
             std::string::npos);
@@ -256,7 +203,7 @@ TEST(OpenApiProduceTest, LoadErrorsAreFatalAndWriteNothing) {
     const RunResult r = OpenApi({"produce", "-spec", spec, "-out", tmp.Sub("bundle")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(StripStamp(r.err), Replace(c.error, "SRC", tmp.Sub("src")) + "\n");
+    EXPECT_EQ(StripStamp(r.err), ReplaceAll(c.error, "SRC", tmp.Sub("src")) + "\n");
     EXPECT_FALSE(fs::exists(tmp.Sub("bundle")));
   }
 }
@@ -328,7 +275,7 @@ TEST(OpenApiProduceTest, MalformedMetadataIsFatal) {
 TEST(OpenApiProduceTest, UnquotedCodesLoadOnceQuoted) {
   TempDir tmp;
   const std::string spec = tmp.Sub("src/quoted.yaml");
-  WriteText(spec, Replace(ReadText(kSpecs + "/unquoted-codes.yaml"), "200:", "'200':"));
+  WriteText(spec, ReplaceAll(ReadText(kSpecs + "/unquoted-codes.yaml"), "200:", "'200':"));
   const RunResult r = OpenApi({"produce", "-spec", spec, "-out", tmp.Sub("b")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadText(tmp.Sub("b/index.md")),
@@ -387,7 +334,7 @@ TEST(OpenApiIngestTest, DriftAndSync) {
   WriteText(f.spec, spec);
   WriteText(f.bundle + "/notes/idea.md", "---\ntype: Note\ndescription: An idea\n---\nText\n");
   const std::string order = f.bundle + "/schemas/Order.md";
-  WriteText(order, Replace(ReadText(order), "description: An order of the store",
+  WriteText(order, ReplaceAll(ReadText(order), "description: An order of the store",
                            "description: \"  An order, \\\"placed\\\" by a customer\\n\""));
 
   RunResult r = f.Ingest(true);
@@ -485,7 +432,7 @@ TEST(OpenApiRealDocumentsTest, EveryDocumentProducesABundle) {
     if (auto known = no_concepts.find(rel); known != no_concepts.end()) {
       const RunResult r = OpenApi({"produce", "-spec", spec, "-out", out});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(StripStamp(r.err), Replace(known->second, "OUT", out));
+      EXPECT_EQ(StripStamp(r.err), ReplaceAll(known->second, "OUT", out));
       fs::create_directories(out);
     }
     const RunResult r = OpenApi({"produce", "-spec", spec, "-out", out});

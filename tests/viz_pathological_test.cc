@@ -50,22 +50,14 @@ class PathologicalCorpusTest : public ::testing::Test {
 std::vector<Shape>* PathologicalCorpusTest::shapes_ = nullptr;
 TempDir* PathologicalCorpusTest::tmp_ = nullptr;
 
-nlohmann::json PageData(const std::string& page) {
-  const std::string open = "<script type=\"application/json\" id=\"quarn-data\">";
-  const size_t from = page.find(open);
-  if (from == std::string::npos) return nullptr;
-  const size_t start = from + open.size();
-  return nlohmann::json::parse(page.substr(start, page.find("</script>", start) - start));
-}
-
 TEST_F(PathologicalCorpusTest, SingleFilePageHoldsEveryBody) {
   const std::string out = tmp_->Sub("single/index.html");
   fs::create_directories(tmp_->Sub("single"));
   RunResult r = quarn::testing::Run("quarn-viz", {"render", "-bundle", Bundle(), "-inline-all", "-out", out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Rendered " + std::to_string(shapes_->size()) + " concepts to " + out + " [single-file]\n");
-  const nlohmann::json data = PageData(ReadText(out));
-  ASSERT_TRUE(data.is_object());
+  const nlohmann::json data = nlohmann::json::parse(PageDataIsland(ReadText(out)));
+  ASSERT_TRUE(data.is_object() && data.contains("docs"));
   for (const Shape& s : *shapes_) {
     ASSERT_TRUE(data["docs"].contains(s.name)) << s.name;
     ExpectStructure(s, data["docs"][s.name]["bodyHtml"].get<std::string>());

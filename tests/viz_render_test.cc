@@ -28,18 +28,7 @@ std::string CopyFixture(const TempDir& tmp, const std::string& name) {
   return dest;
 }
 
-std::string Island(const std::string& html) {
-  const std::string open = "<script type=\"application/json\" id=\"quarn-data\">";
-  const size_t start = html.find(open);
-  if (start == std::string::npos) {
-    ADD_FAILURE() << "no data island";
-    return "{}";
-  }
-  const size_t from = start + open.size();
-  return html.substr(from, html.find("</script>", from) - from);
-}
-
-Json PageData(const std::string& page_path) { return Json::parse(Island(ReadText(page_path))); }
+Json PageData(const std::string& page_path) { return Json::parse(PageDataIsland(ReadText(page_path))); }
 
 std::string Sri(const std::string& data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -96,7 +85,7 @@ TEST(VizRenderTest, BundlePageData) {
   struct stat st {};
   ASSERT_EQ(stat((bundle + "/index.html").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(PageData(bundle + "/index.html").dump(2) + "\n", Golden("viz/shop.expected.json"));
+  ExpectGolden(PageData(bundle + "/index.html").dump(2) + "\n", "viz/shop.expected.json");
   EXPECT_FALSE(fs::exists(bundle + "/_quarn"));
 }
 
@@ -113,7 +102,7 @@ TEST(VizRenderTest, RawPageEscapingAndCdnBlock) {
   EXPECT_NE(html.find("<span id=\"bundle-author\">Ana &amp; &lt;Bo&gt;</span>"), std::string::npos);
   EXPECT_EQ(html.find("javascript:"), std::string::npos);
 
-  const std::string island = Island(html);
+  const std::string island = PageDataIsland(html);
   EXPECT_EQ(island.find("</script"), std::string::npos);
   EXPECT_EQ(island.find('<'), std::string::npos);
   EXPECT_NE(island.find(R"(Every order placed \u003c/script\u003e \u0026 paid)"), std::string::npos);
@@ -220,7 +209,7 @@ TEST(VizRenderTest, EmptyBundle) {
   RunResult r = testing::Run("quarn-viz", {"render", "-bundle", tmp.Sub("empty")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Rendered 0 concepts to " + tmp.Sub("empty") + "/index.html [single-file]\n");
-  EXPECT_EQ(Island(ReadText(tmp.Sub("empty/index.html"))),
+  EXPECT_EQ(PageDataIsland(ReadText(tmp.Sub("empty/index.html"))),
             R"({"docs":{},"edges":null,"nodes":[{"id":"__root__","kind":"root","type":"","title":"empty",)"
             R"("description":"","dir":"","degree":0}]})");
 }

@@ -1,28 +1,20 @@
 // Pages rendered as a diff against an older bundle and as a federation.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
-const { FIXTURES, render, launch, openViewer, fileUrl } = require("./harness");
+const { FIXTURES, fileUrl, browserSession } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 
 describe("diff and federated pages", SUITE, () => {
-  let context;
-
-  before(async () => {
-    context = await launch();
-  });
-
-  after(async () => {
-    await context?.close();
-  });
+  const session = browserSession();
 
   it("draws diff marks and skips edges whose end is missing", TIMEOUT, async () => {
-    const pageFile = render("shop", ["-diff", path.join(FIXTURES, "shop-old")]);
-    const page = await openViewer(context, fileUrl(pageFile));
+    const pageFile = session.render("shop", ["-diff", path.join(FIXTURES, "shop-old")]);
+    const page = await session.open(fileUrl(pageFile));
     const seen = await page.evaluate(() => {
       const n = (id) => cy.getElementById(id);
       const island = JSON.parse(document.getElementById("quarn-data").textContent);
@@ -55,8 +47,8 @@ describe("diff and federated pages", SUITE, () => {
   });
 
   it("federated reader links stay inside the linking concept's bundle", TIMEOUT, async () => {
-    const pageFile = render("shop", ["-bundles", path.join(FIXTURES, "crm")]);
-    const page = await openViewer(context, fileUrl(pageFile, "#n=shop%3Aguides%2Fcustomer_orders"));
+    const pageFile = session.render("shop", ["-bundles", path.join(FIXTURES, "crm")]);
+    const page = await session.open(fileUrl(pageFile, "#n=shop%3Aguides%2Fcustomer_orders"));
     const selectedAfter = async (address) => {
       await page.click(`#reader a[href="${address}"]`);
       return page.evaluate(() => [selectedId, document.querySelector("#reader h1").textContent]);
@@ -72,8 +64,8 @@ describe("diff and federated pages", SUITE, () => {
   });
 
   it("federates bundles: cluster roots expand together, tracing across bundles finds no path", TIMEOUT, async () => {
-    const pageFile = render("shop", ["-bundles", path.join(FIXTURES, "crm")]);
-    const page = await openViewer(context, fileUrl(pageFile));
+    const pageFile = session.render("shop", ["-bundles", path.join(FIXTURES, "crm")]);
+    const page = await session.open(fileUrl(pageFile));
     const tap = (id) => page.evaluate((nodeId) => { cy.getElementById(nodeId).emit("tap"); }, id);
     const shownConcepts = () => page.evaluate(() =>
       cy.nodes('[kind = "concept"]').filter((n) => n.style("display") !== "none").map((n) => n.id()).sort());

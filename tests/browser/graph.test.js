@@ -2,35 +2,25 @@
 // spotlight, tracing, ER and cluster modes, overlays, export, panes, keys.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const { render, launch, openViewer, fileUrl } = require("./harness");
+const { fileUrl, browserSession } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 
 describe("graph view", SUITE, () => {
-  let context;
+  const session = browserSession();
   let pageFile;
   let page;
 
-  before(async () => {
-    pageFile = render("shop");
-    context = await launch();
-  });
-
-  after(async () => {
-    if (page) assert.deepEqual(page.errors, [], "no uncaught page error");
-    await context?.close();
+  before(() => {
+    pageFile = session.render("shop");
   });
 
   async function fresh(hash = "") {
-    if (page) {
-      assert.deepEqual(page.errors, [], "no uncaught page error");
-      await page.close();
-    }
-    page = await openViewer(context, fileUrl(pageFile, hash));
+    page = await session.reopen(fileUrl(pageFile, hash));
     return page;
   }
 
@@ -245,8 +235,10 @@ describe("graph view", SUITE, () => {
   });
 
   it("works without local storage, keeping the page's theme", TIMEOUT, async () => {
-    const denied = await openViewer(context, fileUrl(pageFile), () => {
-      Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+    const denied = await session.open(fileUrl(pageFile), {
+      init: () => {
+        Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+      },
     });
     assert.equal(await denied.$eval("#theme", (s) => s.value), "system");
     await denied.selectOption("#theme", "dark");
@@ -276,10 +268,7 @@ describe("graph view", SUITE, () => {
   });
 
   it("system theme follows the browser's dark preference", TIMEOUT, async () => {
-    const dark = await context.newPage();
-    await dark.emulateMedia({ colorScheme: "dark" });
-    await dark.goto(fileUrl(pageFile));
-    await dark.waitForFunction(() => typeof cy !== "undefined" && cy !== null);
+    const dark = await session.open(fileUrl(pageFile), { colorScheme: "dark" });
     const seen = await dark.evaluate(() => ({
       theme: document.documentElement.dataset.theme,
       bg: getComputedStyle(document.body).backgroundColor,
@@ -340,21 +329,16 @@ describe("graph view", SUITE, () => {
       }, name);
       assert.equal(ran, name);
     }
-    const warnings = [];
-    const fallback = await context.newPage();
-    const errors = [];
-    fallback.on("pageerror", (err) => errors.push(String(err)));
-    fallback.on("console", (msg) => warnings.push(msg.text()));
-    await fallback.goto(fileUrl(pageFile, "#l=bogus"));
+    const fallback = await session.open(fileUrl(pageFile, "#l=bogus"));
     await fallback.waitForFunction(() => typeof currentLayout !== "undefined" && currentLayout !== null);
     assert.equal(await fallback.evaluate(() => currentLayout.options.name), "cose");
-    assert.ok(warnings.some((w) => w.includes("layout bogus failed")));
-    assert.deepEqual(errors, []);
+    assert.ok(fallback.messages.some((w) => w.includes("layout bogus failed")));
+    assert.deepEqual(fallback.errors, []);
     await fallback.close();
   });
 
   it("nine types: the palette starts over at the ninth", TIMEOUT, async () => {
-    const palette = await openViewer(context, fileUrl(render("palette")));
+    const palette = await session.open(fileUrl(session.render("palette")));
     const fills = await palette.evaluate(() => cy.nodes('[kind = "concept"]').map((n) => n.style("background-color")));
     assert.deepEqual(fills, ["rgb(79,134,198)", "rgb(63,174,107)", "rgb(198,134,79)", "rgb(155,89,182)",
       "rgb(224,85,110)", "rgb(26,188,156)", "rgb(224,142,63)", "rgb(127,140,141)", "rgb(79,134,198)"]);
@@ -363,7 +347,7 @@ describe("graph view", SUITE, () => {
   });
 
   it("a bundle without concepts: the root alone, the structure box alone", TIMEOUT, async () => {
-    const empty = await openViewer(context, fileUrl(render("empty")));
+    const empty = await session.open(fileUrl(session.render("empty")));
     await empty.focus("#graph");
     await empty.keyboard.press("Enter");
     const seen = await empty.evaluate(() => ({

@@ -1,6 +1,7 @@
 // Shared pieces of the browser tests: rendering fixture bundles with the
 // built quarn-viz, launching the machine's Chromium through playwright-core,
-// serving a folder over loopback HTTP, and waiting for the viewer.
+// serving a folder over loopback HTTP, waiting for the viewer, and the
+// session that sets all of this up for a block of tests and takes it down.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -8,6 +9,8 @@ const fs = require("node:fs");
 const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
+const assert = require("node:assert/strict");
+const { before, after } = require("node:test");
 const { chromium } = require("playwright-core");
 
 const FIXTURES = path.join(__dirname, "fixtures");
@@ -39,15 +42,27 @@ function chromiumPath() {
   return found;
 }
 
+// Folders made under the system's temporary folder and not yet removed; the
+// process removes what is left when it exits.
+const made = new Set();
+process.on("exit", () => made.forEach(removeDir));
+
 function tempDir(prefix) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  made.add(dir);
+  return dir;
 }
 
-// Renders a fixture bundle (or any bundle path) into a fresh folder and
-// returns the page's path; the libraries are inlined unless offline is false.
-function render(bundle, flags = [], { offline = true } = {}) {
+function removeDir(dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  made.delete(dir);
+}
+
+// Renders a fixture bundle (or any bundle path) into dir and returns the
+// page's path; the libraries are inlined unless offline is false.
+function renderInto(dir, bundle, flags, { offline = true } = {}) {
   const bundlePath = path.isAbsolute(bundle) ? bundle : path.join(FIXTURES, bundle);
-  const out = path.join(tempDir("quarn-page-"), "index.html");
+  const out = path.join(dir, "index.html");
   const args = ["render", "-bundle", bundlePath, "-out", out, ...(offline ? ["-offline"] : []), ...flags];
   execFileSync(quarnViz(), args,
     { stdio: ["ignore", "pipe", "pipe"], timeout: 60000 });
@@ -59,10 +74,11 @@ const CHROMIUM_FLAGS = [
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
 ];
 
-// A browser with a profile of its own; the sandbox is left off only for root.
-async function launch(options = {}) {
+// A browser with a profile of its own (in profile, or a fresh folder); the
+// sandbox is left off only for root.
+async function launch(options = {}, profile = tempDir("quarn-profile-")) {
   const asRoot = process.getuid?.() === 0;
-  const context = await chromium.launchPersistentContext(tempDir("quarn-profile-"), {
+  const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
     headless: true,
     chromiumSandbox: !asRoot,
@@ -80,15 +96,25 @@ function fileUrl(file, hash = "") {
   return "file://" + file + hash;
 }
 
-// Opens a viewer page and records every uncaught page error in page.errors.
-// An init script runs in the page before the page's own scripts.
-async function openViewer(context, url, init) {
+const viewerReady = () => typeof cy !== "undefined" && cy !== null && document.getElementById("tree") !== null;
+
+// Opens a page and records every uncaught page error in page.errors and
+// every console message in page.messages. Options: init, a script run in
+// the page before the page's own scripts (with arg); offline, to refuse
+// every request to the network; colorScheme, the preference the page sees;
+// ready, what to wait for once loaded (the graph and the navigator by
+// default, null for nothing).
+async function openPage(context, url, { init, arg, offline = false, colorScheme, ready = viewerReady } = {}) {
   const page = await context.newPage();
-  if (init) await page.addInitScript(init);
+  if (init) await page.addInitScript(init, arg);
+  if (offline) await page.route(/^https?:/, (route) => route.abort());
+  if (colorScheme) await page.emulateMedia({ colorScheme });
   page.errors = [];
+  page.messages = [];
   page.on("pageerror", (err) => page.errors.push(String(err)));
+  page.on("console", (msg) => page.messages.push(msg.text()));
   await page.goto(url);
-  await page.waitForFunction(() => typeof cy !== "undefined" && cy !== null && document.getElementById("tree") !== null);
+  if (ready) await page.waitForFunction(ready);
   return page;
 }
 
@@ -149,7 +175,67 @@ async function serve(root) {
   };
 }
 
-module.exports = { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir, quarnViz };
+// The set-up of a block of browser tests, called inside its describe: one
+// browser launched before the tests, and after them the check that no page
+// opened through the session had an uncaught error, then the pages, the
+// browser and the servers closed and every folder the session made removed.
+function browserSession(launchOptions = {}) {
+  const own = [];
+  const servers = [];
+  let current = null;
+  const session = {
+    context: null,
+    pages: [],
+    tempDir(prefix) {
+      const dir = tempDir(prefix);
+      own.push(dir);
+      return dir;
+    },
+    // The page of a fixture bundle (or any bundle path) rendered into a
+    // folder of the session's; the libraries are inlined unless
+    // options.offline is false.
+    render(bundle, flags = [], options = {}) {
+      return renderInto(session.tempDir("quarn-page-"), bundle, flags, options);
+    },
+    // openPage() in the session's browser.
+    async open(url, options = {}) {
+      const page = await openPage(session.context, url, options);
+      page.opened = url;
+      session.pages.push(page);
+      return page;
+    },
+    // Opens url in place of the page the previous reopen() opened, which
+    // must not have had an uncaught error.
+    async reopen(url, options = {}) {
+      if (current) {
+        assert.deepEqual(current.errors, [], "no uncaught page error");
+        await current.close();
+      }
+      current = await session.open(url, options);
+      return current;
+    },
+    async serve(root) {
+      const server = await serve(root);
+      servers.push(server);
+      return server;
+    },
+  };
+  before(async () => {
+    session.context = await launch(launchOptions, session.tempDir("quarn-profile-"));
+  });
+  after(async () => {
+    try {
+      for (const page of session.pages) assert.deepEqual(page.errors, [], `no uncaught page error on ${page.opened}`);
+    } finally {
+      await session.context?.close();
+      for (const server of servers) await server.close();
+      own.forEach(removeDir);
+    }
+  });
+  return session;
+}
+
+module.exports = { FIXTURES, launch, openPage, fileUrl, quarnViz, browserSession };
 
 // A small deterministic random number generator (mulberry32), so that a
 // generated bundle is the same on every run.

@@ -2,27 +2,17 @@
 // names, profile cells and bodies carry markup: none of it may ever run.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
-const { render, launch, openViewer, fileUrl, serve } = require("./harness");
+const { fileUrl, browserSession } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 60000 };
 const DEEP = "<b onmouseover=window.__pwned=9>/<img src=x onerror=window.__pwned=1>";
 
 describe("hostile bundle", SUITE, () => {
-  let context;
-  let server;
-
-  before(async () => {
-    context = await launch();
-  });
-
-  after(async () => {
-    await context?.close();
-    await server?.close();
-  });
+  const session = browserSession();
 
   // Drives search, the type filter, selection, ER mode, tracing and the
   // reader, hovering and clicking what the reader shows.
@@ -65,7 +55,7 @@ describe("hostile bundle", SUITE, () => {
   }
 
   it("single-file page from file://", TIMEOUT, async () => {
-    const page = await openViewer(context, fileUrl(render("hostile"), "#n=tables"));
+    const page = await session.open(fileUrl(session.render("hostile"), "#n=tables"));
     const reader = await page.evaluate(() => ({
       fm: [...document.querySelectorAll("#reader > .fm")].map((d) => d.textContent),
       description: document.querySelector("#reader h1 + .fm + p").textContent,
@@ -87,9 +77,9 @@ describe("hostile bundle", SUITE, () => {
   });
 
   it("lazy page over HTTP, fragments with markup in their names", TIMEOUT, async () => {
-    const pageFile = render("hostile", ["-threshold", "1"]);
-    server = await serve(path.dirname(pageFile));
-    const page = await openViewer(context, server.base + "/index.html#n=tables");
+    const pageFile = session.render("hostile", ["-threshold", "1"]);
+    const server = await session.serve(path.dirname(pageFile));
+    const page = await session.open(server.base + "/index.html#n=tables");
     await page.waitForSelector("#reader .pf");
     await exercise(page);
     await assertNothingRan(page);
@@ -101,9 +91,9 @@ describe("hostile bundle", SUITE, () => {
   // clicked, each on a fresh page, and a trap on window.__pwned reports any
   // assignment, even one made by a page that a click navigated to.
   it("reader links that spell or decode to script links run nothing", TIMEOUT, async () => {
-    const pageFile = render("hostile-links");
+    const pageFile = session.render("hostile-links");
     const ran = [];
-    await context.exposeBinding("__quarnPwned", (_source, value) => { ran.push(value); });
+    await session.context.exposeBinding("__quarnPwned", (_source, value) => { ran.push(value); });
     const trap = () => {
       Object.defineProperty(window, "__pwned", {
         set(value) { window.__quarnPwned(String(value)); },
@@ -111,7 +101,7 @@ describe("hostile bundle", SUITE, () => {
       });
     };
     const open = async () => {
-      const page = await openViewer(context, fileUrl(pageFile, "#n=links"), trap);
+      const page = await session.open(fileUrl(pageFile, "#n=links"), { init: trap });
       await page.waitForSelector("#reader h1");
       return page;
     };

@@ -2,40 +2,28 @@
 // the XMLHttpRequest fallback, and the offline message from file://.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const { FIXTURES, render, launch, openViewer, fileUrl, serve, tempDir, quarnViz } = require("./harness");
+const { FIXTURES, fileUrl, quarnViz, browserSession } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 const OFFLINE = "Body unavailable offline; serve the bundle over http to load it.";
 
 describe("lazy fragments", SUITE, () => {
-  let context;
+  const session = browserSession();
   let pageFile;
   let server;
-  const pages = [];
 
   before(async () => {
-    pageFile = render("shop", ["-threshold", "1"]);
-    server = await serve(path.dirname(pageFile));
-    context = await launch();
+    pageFile = session.render("shop", ["-threshold", "1"]);
+    server = await session.serve(path.dirname(pageFile));
   });
 
-  after(async () => {
-    for (const page of pages) assert.deepEqual(page.errors, [], "no uncaught page error");
-    await context?.close();
-    await server?.close();
-  });
-
-  async function open(url, init) {
-    const page = await openViewer(context, url, init);
-    pages.push(page);
-    return page;
-  }
+  const open = (url, init) => session.open(url, { init });
 
   const readerText = (page) => page.evaluate(() =>
     [...document.querySelectorAll("#reader > *")].map((el) => el.tagName + (el.className ? "." + el.className : "")));
@@ -106,7 +94,7 @@ describe("lazy fragments", SUITE, () => {
   });
 
   it("a second page in the same folder does not take over the first page's fragments", TIMEOUT, async () => {
-    const site = tempDir("quarn-two-pages-");
+    const site = session.tempDir("quarn-two-pages-");
     const renderTo = (bundle, out) => execFileSync(quarnViz(),
       ["render", "-bundle", path.join(FIXTURES, bundle), "-out", path.join(site, out), "-offline", "-threshold", "1"],
       { stdio: ["ignore", "pipe", "pipe"] });
@@ -119,15 +107,11 @@ describe("lazy fragments", SUITE, () => {
     });
     assert.equal(fs.existsSync(path.join(site, "crm.html")), false);
     renderTo("shop", "shop.html");
-    const own = await serve(site);
-    try {
-      const page = await open(own.base + "/shop.html#n=tables%2Forders");
-      await page.waitForSelector("#reader .pf");
-      assert.deepEqual(await page.$$eval("#reader h1, #reader h2", (hs) => hs.map((h) => h.textContent)),
-        ["Orders", "Columns", "Data Profile", "Relationships"]);
-    } finally {
-      await own.close();
-    }
+    const own = await session.serve(site);
+    const page = await open(own.base + "/shop.html#n=tables%2Forders");
+    await page.waitForSelector("#reader .pf");
+    assert.deepEqual(await page.$$eval("#reader h1, #reader h2", (hs) => hs.map((h) => h.textContent)),
+      ["Orders", "Columns", "Data Profile", "Relationships"]);
   });
 
   it("opened from file:// shows the offline message under the header", TIMEOUT, async () => {

@@ -1,34 +1,24 @@
 // The navigator, the reader and the permalink of a real rendered page.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
-const { render, launch, openViewer, fileUrl } = require("./harness");
+const { fileUrl, browserSession } = require("./harness");
 
 const SUITE = { timeout: 240000 };
 const TIMEOUT = { timeout: 30000 };
 
 describe("navigator, reader and permalink", SUITE, () => {
-  let context;
+  const session = browserSession();
   let pageFile;
   let page;
 
-  before(async () => {
-    pageFile = render("shop");
-    context = await launch();
-  });
-
-  after(async () => {
-    if (page) assert.deepEqual(page.errors, [], "no uncaught page error");
-    await context?.close();
+  before(() => {
+    pageFile = session.render("shop");
   });
 
   async function fresh(hash = "") {
-    if (page) {
-      assert.deepEqual(page.errors, [], "no uncaught page error");
-      await page.close();
-    }
-    page = await openViewer(context, fileUrl(pageFile, hash));
+    page = await session.reopen(fileUrl(pageFile, hash));
     return page;
   }
 
@@ -226,28 +216,20 @@ describe("navigator, reader and permalink", SUITE, () => {
   });
 
   it("without the graph library (CDN page, no network) the navigator and reader still work", TIMEOUT, async () => {
-    const cdnPage = render("shop", [], { offline: false });
-    const offline = await context.newPage();
-    await offline.route(/^https?:/, (route) => route.abort());
-    const errors = [];
-    offline.on("pageerror", (err) => errors.push(String(err)));
-    await offline.goto(fileUrl(cdnPage, "#n=tables%2Forders"));
+    const cdnPage = session.render("shop", [], { offline: false });
+    const offline = await session.open(fileUrl(cdnPage, "#n=tables%2Forders"), { offline: true, ready: null });
     await offline.waitForFunction(() => document.querySelector("#reader h1") !== null);
     assert.equal(await offline.evaluate(() => typeof cytoscape), "undefined");
     assert.equal(await offline.textContent("#reader h1"), "Orders");
     await offline.fill("#search", "quiz");
     assert.deepEqual(await offline.$$eval("#tree li", (lis) => lis.map((li) => li.textContent)), ["tables/orders"]);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(offline.errors, []);
     await offline.close();
   });
 
   it("without the graph library the graph pane says so and suggests -offline", TIMEOUT, async () => {
-    const cdnPage = render("shop", ["-threshold", "1"], { offline: false });
-    const offline = await context.newPage();
-    await offline.route(/^https?:/, (route) => route.abort());
-    const errors = [];
-    offline.on("pageerror", (err) => errors.push(String(err)));
-    await offline.goto(fileUrl(cdnPage, "#n=tables%2Forders"));
+    const cdnPage = session.render("shop", ["-threshold", "1"], { offline: false });
+    const offline = await session.open(fileUrl(cdnPage, "#n=tables%2Forders"), { offline: true, ready: null });
     await offline.waitForSelector("#graph .graph-unavailable");
     const pane = await offline.textContent("#graph");
     assert.match(pane, /graph library did not load/);
@@ -259,7 +241,7 @@ describe("navigator, reader and permalink", SUITE, () => {
     await offline.click('#tree li[data-id="notes"]');
     assert.equal(await offline.textContent("#reader h1"), "notes");
     assert.equal(await offline.evaluate(() => location.hash), "#n=notes&l=grid");
-    assert.deepEqual(errors, []);
+    assert.deepEqual(offline.errors, []);
     await offline.close();
   });
 

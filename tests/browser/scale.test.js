@@ -5,11 +5,11 @@
 // without workers still lay out, and a selection brings its node into view.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { render, launch, fileUrl, serve, tempDir, writeRandomBundle } = require("./harness");
+const { fileUrl, writeRandomBundle, browserSession } = require("./harness");
 
 const SUITE = { timeout: 600000 };
 const TIMEOUT = { timeout: 120000 };
@@ -63,35 +63,16 @@ const firstNodeAt = (page) => page.evaluate(() => {
 });
 
 describe("large graphs and layout workers", SUITE, () => {
-  let context;
-  let bundle;
-  let lazyPage;
+  const session = browserSession();
   let server;
-  const pages = [];
 
   before(async () => {
-    bundle = writeRandomBundle(tempDir("quarn-random-"), 3000);
-    lazyPage = render(bundle);
-    server = await serve(path.dirname(lazyPage));
-    context = await launch();
+    const bundle = writeRandomBundle(session.tempDir("quarn-random-"), 3000);
+    server = await session.serve(path.dirname(session.render(bundle)));
   });
 
-  after(async () => {
-    for (const page of pages) assert.deepEqual(page.errors, [], "no uncaught page error");
-    await context?.close();
-    await server?.close();
-    fs.rmSync(bundle, { recursive: true, force: true });
-  });
-
-  async function open(url, init, arg) {
-    const page = await context.newPage();
-    if (init) await page.addInitScript(init, arg);
-    page.errors = [];
-    page.on("pageerror", (err) => page.errors.push(String(err)));
-    await page.goto(url);
-    pages.push(page);
-    return page;
-  }
+  // The page as it loads: these tests look at it before its graph is laid out.
+  const open = (url, init, arg) => session.open(url, { init, arg, ready: null });
 
   it("navigator, search and reader work before the first layout has ended", TIMEOUT, async () => {
     const page = await open(server.base + "/index.html", watchWorkers, true);
@@ -179,28 +160,8 @@ describe("large graphs and layout workers", SUITE, () => {
 });
 
 describe("layout workers on every kind of page", SUITE, () => {
-  let context;
-  const pages = [];
-
-  before(async () => {
-    context = await launch();
-  });
-
-  after(async () => {
-    for (const page of pages) assert.deepEqual(page.errors, [], "no uncaught page error");
-    await context?.close();
-  });
-
-  async function open(url, init, arg) {
-    const page = await context.newPage();
-    if (init) await page.addInitScript(init, arg);
-    page.errors = [];
-    page.on("pageerror", (err) => page.errors.push(String(err)));
-    await page.goto(url);
-    await page.waitForFunction(() => typeof cy !== "undefined" && cy !== null);
-    pages.push(page);
-    return page;
-  }
+  const session = browserSession();
+  const open = (url, init, arg) => session.open(url, { init, arg });
 
   async function laidOutInWorker(page) {
     await layoutDone(page);
@@ -215,33 +176,29 @@ describe("layout workers on every kind of page", SUITE, () => {
   }
 
   it("a single-file page opened from file://", TIMEOUT, async () => {
-    const page = await open(fileUrl(render("shop")), watchWorkers, false);
+    const page = await open(fileUrl(session.render("shop")), watchWorkers, false);
     await laidOutInWorker(page);
   });
 
   it("a page whose libraries come from the CDN, served here from loopback", TIMEOUT, async () => {
-    const site = tempDir("quarn-cdn-");
-    const html = fs.readFileSync(render("shop", [], { offline: false }), "utf8");
-    const server = await serve(site);
-    try {
-      const sources = [...html.matchAll(/<script src="https:\/\/cdn\.jsdelivr\.net([^"]+)" integrity="sha384-[^"]+" crossorigin="anonymous">/g)]
-        .map((m) => m[1]);
-      assert.equal(sources.length, 8);
-      for (const source of sources) {
-        fs.mkdirSync(path.join(site, path.dirname(source)), { recursive: true });
-        fs.copyFileSync(path.join(VENDOR, path.basename(source)), path.join(site, source));
-      }
-      fs.writeFileSync(path.join(site, "index.html"), html.replaceAll("https://cdn.jsdelivr.net/", server.base + "/"));
-      const page = await open(server.base + "/index.html", watchWorkers, false);
-      await laidOutInWorker(page);
-      assert.equal(await page.evaluate(() => typeof cytoscape), "function");
-    } finally {
-      await server.close();
+    const site = session.tempDir("quarn-cdn-");
+    const html = fs.readFileSync(session.render("shop", [], { offline: false }), "utf8");
+    const server = await session.serve(site);
+    const sources = [...html.matchAll(/<script src="https:\/\/cdn\.jsdelivr\.net([^"]+)" integrity="sha384-[^"]+" crossorigin="anonymous">/g)]
+      .map((m) => m[1]);
+    assert.equal(sources.length, 8);
+    for (const source of sources) {
+      fs.mkdirSync(path.join(site, path.dirname(source)), { recursive: true });
+      fs.copyFileSync(path.join(VENDOR, path.basename(source)), path.join(site, source));
     }
+    fs.writeFileSync(path.join(site, "index.html"), html.replaceAll("https://cdn.jsdelivr.net/", server.base + "/"));
+    const page = await open(server.base + "/index.html", watchWorkers, false);
+    await laidOutInWorker(page);
+    assert.equal(await page.evaluate(() => typeof cytoscape), "function");
   });
 
   it("a second layout request replaces the running one", TIMEOUT, async () => {
-    const page = await open(fileUrl(render("shop")), watchWorkers, false);
+    const page = await open(fileUrl(session.render("shop")), watchWorkers, false);
     await layoutDone(page);
     await page.evaluate(() => { window.__hold = true; });
     const first = await page.evaluate(() => new Promise((resolve) => {
@@ -270,7 +227,7 @@ describe("layout workers on every kind of page", SUITE, () => {
   ];
   for (const [name, init] of withoutWorkers) {
     it(`without workers the page lays the graph out itself: ${name}`, TIMEOUT, async () => {
-      const page = await open(fileUrl(render("shop")), init);
+      const page = await open(fileUrl(session.render("shop")), init);
       // Nodes start on a grid of 60 px; the layout moves them off it.
       const offGrid = () => {
         const columns = Math.ceil(Math.sqrt(cy.nodes().length));

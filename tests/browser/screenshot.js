@@ -3,14 +3,14 @@
 "use strict";
 
 const path = require("node:path");
-const { launch, openViewer, fileUrl } = require("./harness");
+const { launch, openPage, fileUrl } = require("./harness");
 
 async function main() {
   const [pageFile, outFile, conceptId = "tables/orders"] = process.argv.slice(2);
   if (!pageFile || !outFile) throw new Error("usage: node screenshot.js PAGE.html OUT.png [CONCEPT-ID]");
   const context = await launch({ viewport: { width: 1440, height: 810 } });
   try {
-    const page = await openViewer(context, fileUrl(path.resolve(pageFile)));
+    const page = await openPage(context, fileUrl(path.resolve(pageFile)));
     // Select first (its centring cut short), then lay out and fit, so that
     // the picture shows the whole graph.
     await page.evaluate((id) => new Promise((resolve) => {
