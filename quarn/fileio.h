@@ -3,6 +3,7 @@
 #ifndef QUARN_FILEIO_H_
 #define QUARN_FILEIO_H_
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -20,6 +21,24 @@ Error SysError(std::string_view op, std::string_view path, int err);
 bool IsNotExist(const Error& e);
 
 Result<std::string> ReadFile(const std::string& path);
+
+// What a look-up tells of a path: its kind and its size in bytes as the
+// system reports it (the content's length for a regular file).
+enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  uint64_t size = 0;
+};
+
+// Stat follows symbolic links; Lstat describes a link itself. Errors read
+// "stat <path>: ..." and "lstat <path>: ...".
+Result<FileInfo> Stat(const std::string& path);
+Result<FileInfo> Lstat(const std::string& path);
+
+// Whether the path names nothing: its look-up fails with ENOENT (so a
+// dangling link is missing, and a path that cannot be looked up for another
+// reason is not).
+bool IsMissing(const std::string& path);
 
 // Replaces the file's content whole: the data goes to a temporary file in
 // the same directory, which is then renamed over the target, so readers, a
