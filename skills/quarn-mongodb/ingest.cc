@@ -28,12 +28,9 @@ int Ingest(const IngestOptions& options) {
   std::set<std::string> existing(listed->begin(), listed->end());
   for (const std::string& name : *listed) existing.insert(FitSegment(name, true));
 
-  auto visit = [&](const WalkEntry& entry) {
-    if (entry.is_dir || !entry.rel_path.ends_with(".md")) return WalkAction::kContinue;
-    if (entry.rel_path == "index.md" || entry.rel_path == "log.md") return WalkAction::kContinue;
-    if (!entry.rel_path.starts_with("collections/")) return WalkAction::kContinue;
-    std::string name = BaseName(entry.rel_path);
-    name.resize(name.size() - 3);
+  auto visit = [&](const std::string& rel_path) {
+    if (!rel_path.starts_with("collections/")) return WalkAction::kContinue;
+    const std::string name(ConceptIdOf(BaseName(rel_path)));
     if (existing.contains(name)) return WalkAction::kContinue;
     WriteStdout("Collection '" + name + "' is in the bundle but not in the database.\n");
     if (options.sync) {
@@ -43,8 +40,7 @@ int Ingest(const IngestOptions& options) {
     }
     return WalkAction::kContinue;
   };
-  auto walked = WalkTree(options.bundle, visit,
-                         [](const std::string&, const Error& e) -> Status { return std::unexpected(e); });
+  auto walked = WalkMarkdownFiles(options.bundle, SkipRule::kRootIndexAndLog, visit);
   if (!walked) Fatal("Walking bundle failed: " + walked.error().message);
 
   WriteStdout("QUARN bundle ingestion finished.\n");
