@@ -1,5 +1,7 @@
-// File system access: whole-file reads, crash-safe whole-file writes,
-// lexical path handling and the sorted directory walk.
+// The programs' one way to the file system: look-ups, whole-file reads
+// (also size-limited ones), crash-safe and in-place whole-file writes,
+// lexical path handling, the sorted directory walk and the walk over a
+// bundle's Markdown files.
 #ifndef QUARN_FILEIO_H_
 #define QUARN_FILEIO_H_
 
