@@ -1,7 +1,5 @@
 #include "quarn/bundle_scan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <utility>
 
 #include "quarn/concept_doc.h"
+#include "quarn/concept_path.h"
 #include "quarn/fileio.h"
 #include "quarn/placeholder.h"
 #include "quarn/sections.h"
@@ -38,10 +37,10 @@ bool HasTwoBoundaries(std::string_view data, std::string_view sep) {
 // Reads a concept file like ReadConceptDoc, with the scan's own text for a
 // file that has no frontmatter.
 Result<ConceptDoc> ReadFrontmatter(const std::string& path) {
-  struct stat st {};
   // A pipe or device named *.md would block or never end; only regular
   // files (and directories, which fail the read) are opened.
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  if (const Result<FileInfo> info = Stat(path);
+      info && info->kind != FileKind::kRegular && info->kind != FileKind::kDirectory) {
     return Fail("open " + path + ": not a regular file");
   }
   Result<std::string> data = ReadFile(path);
@@ -87,8 +86,9 @@ FrontmatterKeys ReadFrontmatterKeys(std::string_view data) {
 // The findings of one index.md; a file that cannot be read is not checked.
 std::vector<Finding> CheckIndex(const std::string& rel, const std::string& path) {
   std::vector<Finding> findings;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return findings;
+  if (const Result<FileInfo> info = Stat(path); !info || info->kind != FileKind::kRegular) {
+    return findings;
+  }
   Result<std::string> data = ReadFile(path);
   if (!data) return findings;
   const FrontmatterKeys fm = ReadFrontmatterKeys(*data);
@@ -117,11 +117,6 @@ std::vector<Finding> CheckIndex(const std::string& rel, const std::string& path)
         {"subdir-index-frontmatter", rel, "subdirectory index.md must not carry frontmatter"});
   }
   return findings;
-}
-
-std::string_view ConceptId(std::string_view rel) {
-  rel.remove_suffix(3);  // ".md"
-  return rel;
 }
 
 // Link targets of one concept packed into one buffer, each as its length in
@@ -175,7 +170,7 @@ void ProcessFile(const std::string& root, FileTask& task) {
   task.columns = CommentStats(doc->body);
   // Resolving needs only the source id, so it happens here on the worker;
   // the one link pass afterwards only looks the ids up.
-  const std::string_view id = ConceptId(task.rel);
+  const std::string_view id = ConceptIdOf(task.rel);
   for (const MarkdownLink& link : FindMarkdownLinks(doc->body)) {
     const std::string target = ResolveBundleLink(id, link.target);
     if (target.empty() || target == id) continue;
@@ -221,28 +216,20 @@ void ProcessAll(Collected& files, int threads) {
 
 Result<Collected> CollectFiles(const std::string& dir) {
   Collected out;
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(SysError("lstat", dir, errno));
+  const Result<FileInfo> info = Lstat(dir);
+  if (!info) return std::unexpected(info.error());
   // The bundle path itself is not followed when it is a symbolic link.
-  if (S_ISLNK(st.st_mode)) return out;
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(SysError("open", dir, ENOTDIR));
+  if (info->kind == FileKind::kSymlink) return out;
+  if (info->kind != FileKind::kDirectory) return std::unexpected(SysError("open", dir, ENOTDIR));
   // Cleaned like every path below it, so messages name "b/x.md", not "b//x.md".
   out.root = CleanPath(dir);
-  Status walked = WalkTree(
-      out.root,
-      [&](const WalkEntry& e) {
-        if (e.is_dir || e.rel_path.empty() || !e.rel_path.ends_with(".md")) {
-          return WalkAction::kContinue;
-        }
-        const std::string base = BaseName(e.rel_path);
-        if (base == "log.md") return WalkAction::kContinue;
-        FileTask task;
-        task.rel = e.rel_path;
-        task.is_index = base == "index.md";
-        out.tasks.push_back(std::move(task));
-        return WalkAction::kContinue;
-      },
-      [](const std::string&, const Error& e) -> Status { return std::unexpected(e); });
+  Status walked = WalkMarkdownFiles(out.root, SkipRule::kLog, [&](const std::string& rel_path) {
+    FileTask task;
+    task.rel = rel_path;
+    task.is_index = BaseName(rel_path) == "index.md";
+    out.tasks.push_back(std::move(task));
+    return WalkAction::kContinue;
+  });
   if (!walked) return std::unexpected(walked.error());
   return out;
 }
@@ -307,7 +294,7 @@ std::string ResolveBundleLink(std::string_view src_id, std::string_view target) 
     if (!out.empty()) out += '/';
     out += part;
   }
-  if (out.ends_with(".md")) out.resize(out.size() - 3);
+  out.resize(ConceptIdOf(out).size());  // without its ".md"
   return out;
 }
 
@@ -379,7 +366,7 @@ Result<LintReport> ScanBundle(const std::string& dir, const ScanOptions& options
     }
     ++report.total_concepts;
     if (t.missing_type) {
-      report.missing_type.emplace_back(ConceptId(t.rel));
+      report.missing_type.emplace_back(ConceptIdOf(t.rel));
       report.conformance.push_back(
           {"concept-missing-type", t.rel, "concept frontmatter has an empty `type`"});
     }
@@ -397,7 +384,7 @@ Result<LintReport> ScanBundle(const std::string& dir, const ScanOptions& options
   // The link pass: ids in byte order, one degree per end of a resolved link.
   std::vector<std::string_view> ids;
   ids.reserve(concepts.size());
-  for (FileTask* t : concepts) ids.push_back(ConceptId(t->rel));
+  for (FileTask* t : concepts) ids.push_back(ConceptIdOf(t->rel));
   std::vector<size_t> order(concepts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });

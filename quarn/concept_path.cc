@@ -50,4 +50,9 @@ std::string FitConceptId(std::string_view id) {
   }
 }
 
+std::string_view ConceptIdOf(std::string_view rel_path) {
+  if (rel_path.ends_with(kSuffix)) rel_path.remove_suffix(kSuffix.size());
+  return rel_path;
+}
+
 }  // namespace quarn

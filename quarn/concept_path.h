@@ -28,6 +28,10 @@ std::string FitConceptId(std::string_view id);
 // One segment; last tells whether ".md" follows it.
 std::string FitSegment(std::string_view segment, bool last);
 
+// The concept id of a bundle-relative document path: the path without its
+// ".md" ("schemas/Pet.md" gives "schemas/Pet"); a path without it is the id.
+std::string_view ConceptIdOf(std::string_view rel_path);
+
 }  // namespace quarn
 
 #endif  // QUARN_CONCEPT_PATH_H_

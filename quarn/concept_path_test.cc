@@ -74,5 +74,13 @@ TEST(FitConceptIdTest, BytesThatAreNoUtf8AreCutWhereTheyAre) {
   EXPECT_EQ(got.substr(0, 6 + 239), "types/" + Rep('\x80', 239));
 }
 
+TEST(ConceptIdOfTest, DropsOneTrailingMarkdownSuffix) {
+  const struct { const char* rel; const char* want; } cases[] = {
+      {"schemas/Pet.md", "schemas/Pet"}, {"a.md.md", "a.md"}, {".md", ""},
+      {"tables/x.csv", "tables/x.csv"}, {"notes.MD", "notes.MD"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConceptIdOf(c.rel), c.want) << c.rel;
+}
+
 }  // namespace
 }  // namespace quarn

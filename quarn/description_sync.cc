@@ -20,17 +20,15 @@ Status SyncDescriptions(SyncInput& input, const SyncRules& rules,
                         const std::function<void(std::string_view)>& report) {
   bool updated = false;
   std::optional<Error> failure;
-  auto visit = [&](const WalkEntry& entry) -> WalkAction {
-    if (entry.is_dir || !entry.rel_path.ends_with(".md")) return WalkAction::kContinue;
-    if (entry.rel_path == "index.md" || entry.rel_path == "log.md") return WalkAction::kContinue;
-    if (rules.considers && !rules.considers(entry.rel_path)) return WalkAction::kContinue;
-    const std::string path = JoinPath(input.bundle_dir, entry.rel_path);
+  auto visit = [&](const std::string& rel_path) -> WalkAction {
+    if (rules.considers && !rules.considers(rel_path)) return WalkAction::kContinue;
+    const std::string path = JoinPath(input.bundle_dir, rel_path);
     Result<ConceptDoc> doc = ReadConceptDoc(path);
     if (!doc) {
       failure = Error{"Failed to read concept doc " + path + ": " + doc.error().message};
       return WalkAction::kStop;
     }
-    const std::string key = rules.key_of(entry.rel_path);
+    const std::string key = rules.key_of(rel_path);
     if (!rules.present(key)) {
       report(rules.absence_line(key));
       return WalkAction::kContinue;
@@ -52,10 +50,7 @@ Status SyncDescriptions(SyncInput& input, const SyncRules& rules,
     }
     return WalkAction::kContinue;
   };
-  auto on_error = [](const std::string&, const Error& e) -> Status {
-    return std::unexpected(e);
-  };
-  if (Status s = WalkTree(input.bundle_dir, visit, on_error); !s) {
+  if (Status s = WalkMarkdownFiles(input.bundle_dir, SkipRule::kRootIndexAndLog, visit); !s) {
     return Fail("Walking bundle failed: " + s.error().message);
   }
   if (failure) return std::unexpected(*failure);

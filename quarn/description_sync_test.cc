@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "quarn/concept_path.h"
 #include "quarn/fileio.h"
 
 namespace quarn {
@@ -19,7 +20,7 @@ class SyncTest : public ::testing::Test {
     char tmpl[] = "/tmp/description_syncXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
-    rules_.key_of = [](std::string_view rel) { return std::string(rel.substr(0, rel.size() - 3)); };
+    rules_.key_of = [](std::string_view rel) { return std::string(ConceptIdOf(rel)); };
     rules_.present = [](const std::string& key) {
       return key == "schemas/Pet" || key == "schemas/User";
     };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -34,7 +35,9 @@ Error SysError(std::string_view op, std::string_view path, int err) {
 
 bool IsNotExist(const Error& e) { return e.sys_errno == ENOENT; }
 
-Result<std::string> ReadFile(const std::string& path) {
+Result<std::string> ReadFile(const std::string& path) { return ReadFile(path, SIZE_MAX); }
+
+Result<std::string> ReadFile(const std::string& path, size_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysError("open", path, errno));
   // The bytes go straight into the result, sized by fstat; a file that
@@ -46,12 +49,23 @@ Result<std::string> ReadFile(const std::string& path) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     expected = static_cast<size_t>(st.st_size);
   }
+  auto too_large = [&] {
+    ::close(fd);
+    return std::unexpected(Error{"read " + path + ": file is larger than " +
+                                     std::to_string(max_bytes) + " bytes",
+                                 EFBIG});
+  };
+  if (expected > max_bytes) return too_large();
   // One byte beyond the reported size, so that the read which reports the
-  // end needs no room made first.
-  data.resize(expected > 0 ? expected + 1 : 4096);
+  // end needs no room made first; never more than one byte beyond the limit.
+  const size_t cap = max_bytes < SIZE_MAX ? max_bytes + 1 : SIZE_MAX;
+  data.resize(std::min(expected > 0 ? expected + 1 : 4096, cap));
   size_t used = 0;
   while (true) {
-    if (used == data.size()) data.resize(data.size() * 2);
+    if (used == data.size()) {
+      if (used > max_bytes) return too_large();
+      data.resize(std::min(data.size() * 2, cap));
+    }
     const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -66,6 +80,42 @@ Result<std::string> ReadFile(const std::string& path) {
   data.resize(used);
   if (expected == 0) data.shrink_to_fit();
   return data;
+}
+
+bool IsTooLarge(const Error& e) { return e.sys_errno == EFBIG; }
+
+namespace {
+
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = FileKind::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = FileKind::kDirectory;
+  } else if (S_ISLNK(st.st_mode)) {
+    info.kind = FileKind::kSymlink;
+  }
+  info.size = static_cast<uint64_t>(st.st_size);
+  return info;
+}
+
+}  // namespace
+
+Result<FileInfo> Stat(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(SysError("stat", path, errno));
+  return InfoOf(st);
+}
+
+Result<FileInfo> Lstat(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::unexpected(SysError("lstat", path, errno));
+  return InfoOf(st);
+}
+
+bool IsMissing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 namespace {
@@ -99,10 +149,11 @@ Status WriteAll(int fd, std::span<const std::string_view> pieces, const std::str
   return {};
 }
 
-// Truncates and rewrites an existing file; errors name path.
-Status WriteInPlace(const std::string& target, const std::string& path,
+// Truncates and rewrites target, with O_CREAT in flags also a new one;
+// errors name path.
+Status WriteInPlace(const std::string& target, const std::string& path, int flags,
                     std::span<const std::string_view> pieces) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | flags, 0644);
   if (fd < 0) return std::unexpected(SysError("open", path, errno));
   Status written = WriteAll(fd, pieces, path);
   if (::close(fd) != 0 && written) return std::unexpected(SysError("close", path, errno));
@@ -213,7 +264,7 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     // A directory that takes no new entries still lets a writable file in
     // it be rewritten, in place.
-    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, pieces);
+    if (fd < 0 && errno == EACCES && existed) return WriteInPlace(target, path, 0, pieces);
     if (fd < 0 && errno != EEXIST) return std::unexpected(SysError("open", path, errno));
   }
   if (fd < 0) return std::unexpected(SysError("open", path, EEXIST));
@@ -238,13 +289,8 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::string_view
   return {};
 }
 
-Status WriteNewFileAtomic(const std::string& path, std::string_view data) {
-  const std::span<const std::string_view> pieces(&data, 1);
-  if (std::optional<Status> linked =
-          WriteNewUnnamed(AT_FDCWD, DirName(path).c_str(), path.c_str(), path, pieces)) {
-    return *linked;
-  }
-  return WriteFileAtomic(path, pieces);
+Status WriteFileInPlace(const std::string& path, std::string_view data) {
+  return WriteInPlace(path, path, O_CREAT, std::span<const std::string_view>(&data, 1));
 }
 
 DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
@@ -296,11 +342,6 @@ Status MakeDirs(const std::string& path) {
     return std::unexpected(SysError("mkdir", clean, errno));
   }
   return {};
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -390,41 +431,6 @@ Result<std::string> AbsPath(std::string_view path) {
   return JoinPath(buf, path);
 }
 
-Result<std::string> RelPath(std::string_view base_in, std::string_view target_in) {
-  const std::string base = CleanPath(base_in);
-  const std::string target = CleanPath(target_in);
-  if (base == target) return std::string(".");
-  if ((base[0] == '/') != (target[0] == '/')) {
-    return Fail("Rel: can't make " + target + " relative to " + base);
-  }
-  auto split = [](const std::string& p) {
-    std::vector<std::string> parts;
-    if (p == "." || p == "/") return parts;
-    size_t i = p[0] == '/' ? 1 : 0;
-    while (i <= p.size()) {
-      size_t j = p.find('/', i);
-      if (j == std::string::npos) j = p.size();
-      parts.push_back(p.substr(i, j - i));
-      i = j + 1;
-    }
-    return parts;
-  };
-  const auto bp = split(base);
-  const auto tp = split(target);
-  size_t common = 0;
-  while (common < bp.size() && common < tp.size() && bp[common] == tp[common]) ++common;
-  for (size_t k = common; k < bp.size(); ++k) {
-    if (bp[k] == "..") return Fail("Rel: can't make " + target + " relative to " + base);
-  }
-  std::string out;
-  for (size_t k = common; k < bp.size(); ++k) out += out.empty() ? ".." : "/..";
-  for (size_t k = common; k < tp.size(); ++k) {
-    if (!out.empty()) out += '/';
-    out += tp[k];
-  }
-  return out.empty() ? std::string(".") : out;
-}
-
 namespace {
 
 Status WalkDir(const std::string& path, const std::string& rel,
@@ -434,7 +440,7 @@ Status WalkDir(const std::string& path, const std::string& rel,
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) {
     Error e = SysError("open", path, errno);
-    return on_error ? on_error(path, e) : Status{};
+    return on_error ? on_error(path, e) : std::unexpected(e);
   }
   // The entry types come with the names on most file systems; only where
   // the directory does not tell (DT_UNKNOWN) is the entry examined itself.
@@ -492,6 +498,27 @@ Status WalkTree(const std::string& root,
   if (action != WalkAction::kContinue || !top.is_dir) return {};
   bool stop = false;
   return WalkDir(root, "", visit, on_error, stop);
+}
+
+namespace {
+
+bool Skips(SkipRule rule, std::string_view rel_path) {
+  const std::string_view name =
+      rule == SkipRule::kRootIndexAndLog ? rel_path : rel_path.substr(rel_path.rfind('/') + 1);
+  if (name == "log.md") return true;
+  return rule != SkipRule::kLog && name == "index.md";
+}
+
+}  // namespace
+
+Status WalkMarkdownFiles(const std::string& root, SkipRule skip,
+                         const std::function<WalkAction(const std::string& rel_path)>& visit) {
+  return WalkTree(root, [&](const WalkEntry& e) {
+    if (e.is_dir || !e.rel_path.ends_with(".md") || Skips(skip, e.rel_path)) {
+      return WalkAction::kContinue;
+    }
+    return visit(e.rel_path);
+  });
 }
 
 }  // namespace quarn

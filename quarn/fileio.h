@@ -1,8 +1,12 @@
-// File system access: whole-file reads, crash-safe whole-file writes,
-// lexical path handling and the sorted directory walk.
+// The programs' one way to the file system: look-ups, whole-file reads
+// (also size-limited ones), crash-safe and in-place whole-file writes,
+// lexical path handling, the sorted directory walk and the walk over a
+// bundle's Markdown files.
 #ifndef QUARN_FILEIO_H_
 #define QUARN_FILEIO_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -20,6 +24,29 @@ Error SysError(std::string_view op, std::string_view path, int err);
 bool IsNotExist(const Error& e);
 
 Result<std::string> ReadFile(const std::string& path);
+// The same for a file that may hold at most max_bytes: a larger one is
+// refused (IsTooLarge) without reading more than one byte beyond the limit,
+// a regular file before any byte is read.
+Result<std::string> ReadFile(const std::string& path, size_t max_bytes);
+bool IsTooLarge(const Error& e);
+
+// What a look-up tells of a path: its kind and its size in bytes as the
+// system reports it (the content's length for a regular file).
+enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  uint64_t size = 0;
+};
+
+// Stat follows symbolic links; Lstat describes a link itself. Errors read
+// "stat <path>: ..." and "lstat <path>: ...".
+Result<FileInfo> Stat(const std::string& path);
+Result<FileInfo> Lstat(const std::string& path);
+
+// Whether the path names nothing: its look-up fails with ENOENT (so a
+// dangling link is missing, and a path that cannot be looked up for another
+// reason is not).
+bool IsMissing(const std::string& path);
 
 // Replaces the file's content whole: the data goes to a temporary file in
 // the same directory, which is then renamed over the target, so readers, a
@@ -35,10 +62,10 @@ Status WriteFileAtomic(const std::string& path, std::string_view data);
 // for text that is kept in parts and need not be joined first.
 Status WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces);
 
-// WriteFileAtomic for a file that is not expected to exist (one in a
-// directory just made): skips looking for it, and takes the usual way
-// when it does exist after all.
-Status WriteNewFileAtomic(const std::string& path, std::string_view data);
+// Writes the file in place, created or truncated, a new one with 0644 less
+// the umask. Cheaper than WriteFileAtomic, for output that a failed run
+// may leave partial: a reader can see the file half written.
+Status WriteFileInPlace(const std::string& path, std::string_view data);
 
 // An open directory, for writing many new files into it by name without
 // the system looking up the directory's path again for each one.
@@ -60,8 +87,10 @@ class DirHandle {
   int fd_ = -1;
 };
 
-// WriteNewFileAtomic for the file called name in dir, which path names (in
-// error texts, and for the usual way when the file exists after all).
+// WriteFileAtomic for a file that is not expected to exist (one in a
+// directory just made), called name in dir, which path names in error
+// texts: skips looking for it, and takes the usual way (by path) when it
+// does exist after all or dir is not valid.
 Status WriteNewFileAtomicIn(const DirHandle& dir, const std::string& name,
                             const std::string& path, std::string_view data);
 
@@ -71,7 +100,6 @@ Status RemoveFile(const std::string& path);
 // Creates the directory and its missing parents with mode 0755.
 Status MakeDirs(const std::string& path);
 
-bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);  // follows symbolic links
 
 // Lexical path operations with "/" separators.
@@ -80,9 +108,6 @@ std::string JoinPath(std::string_view a, std::string_view b);
 std::string BaseName(std::string_view path);
 std::string DirName(std::string_view path);
 Result<std::string> AbsPath(std::string_view path);
-// Relative path from base to target, both cleaned first; fails when one is
-// absolute and the other is not, or when target cannot be reached lexically.
-Result<std::string> RelPath(std::string_view base, std::string_view target);
 
 // One entry of a walk. rel_path uses "/" and is relative to the root
 // ("" for the root itself).
@@ -97,11 +122,28 @@ enum class WalkAction { kContinue, kSkipDir, kStop };
 
 // Visits the root and then every entry below it, depth first, the entries of
 // each directory in ascending byte order of their names. Symbolic links are
-// reported but not followed. A directory that cannot be read is reported to
-// on_error (which may return an error to stop the walk) and skipped.
+// reported but not followed. A directory that cannot be read (or a root
+// that cannot be looked up) stops the walk with its error; given on_error,
+// it is reported there instead, and skipped unless on_error returns an
+// error to stop the walk with.
 Status WalkTree(const std::string& root,
                 const std::function<WalkAction(const WalkEntry&)>& visit,
                 const std::function<Status(const std::string& path, const Error&)>& on_error = nullptr);
+
+// Which ".md" files of a bundle a walk passes over: the change log and the
+// index files are no concept documents, and each reader of a bundle has
+// its own rule.
+enum class SkipRule {
+  kRootIndexAndLog,  // index.md and log.md at the root only
+  kIndexAndLog,      // every index.md and log.md
+  kLog,              // every log.md; index files are visited
+};
+
+// WalkTree over a bundle that visits only the entries whose name ends in
+// ".md" and that are not directories, less those the rule passes over,
+// each by its bundle-relative path. visit may stop the walk (kStop).
+Status WalkMarkdownFiles(const std::string& root, SkipRule skip,
+                         const std::function<WalkAction(const std::string& rel_path)>& visit);
 
 }  // namespace quarn
 

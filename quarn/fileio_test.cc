@@ -15,7 +15,7 @@
 namespace quarn {
 namespace {
 
-TEST(PathTest, CleanJoinRel) {
+TEST(PathTest, CleanJoinBaseDir) {
   const struct { const char* in; const char* want; } clean[] = {
       {"", "."}, {"a//b/./c/", "a/b/c"}, {"/../a", "/a"}, {"../a/../..", "../.."}, {"./", "."},
       // Paths that are clean already come back as they are.
@@ -26,8 +26,6 @@ TEST(PathTest, CleanJoinRel) {
   EXPECT_EQ(JoinPath("out/", "../tables/x.md"), "tables/x.md");
   EXPECT_EQ(BaseName("a/b/"), "b");
   EXPECT_EQ(DirName("a/b"), "a");
-  EXPECT_EQ(*RelPath("/a/b", "/a/c/d"), "../c/d");
-  EXPECT_FALSE(RelPath("a", "/a").has_value());
 }
 
 TEST(WalkTreeTest, SortedDepthFirstCleanedAndNotFollowingLinks) {
@@ -48,6 +46,51 @@ TEST(WalkTreeTest, SortedDepthFirstCleanedAndNotFollowingLinks) {
                 return WalkAction::kContinue;
               }).has_value());
   EXPECT_EQ(seen, (std::vector<std::string>{"/", "B/", "a.md", "b/", "b/x.md", "link@"}));
+  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+TEST(WalkTreeTest, StopsAtTheFirstErrorUnlessToldOtherwise) {
+  const std::string missing = "/tmp/quarn-walk-missing-XXXXXX/none";
+  auto visit = [](const WalkEntry&) { return WalkAction::kContinue; };
+  Status walked = WalkTree(missing, visit);
+  ASSERT_FALSE(walked.has_value());
+  EXPECT_EQ(walked.error().message, "lstat " + missing + ": no such file or directory");
+  std::vector<std::string> reported;
+  EXPECT_TRUE(WalkTree(missing, visit, [&](const std::string& path, const Error&) -> Status {
+                reported.push_back(path);
+                return {};
+              }).has_value());
+  EXPECT_EQ(reported, std::vector<std::string>{missing});
+}
+
+TEST(WalkMarkdownFilesTest, EachRulePassesOverItsFiles) {
+  char tmpl[] = "/tmp/quarn-walk-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  for (const char* dir : {"/a", "/c.md"}) ASSERT_EQ(mkdir((root + dir).c_str(), 0755), 0);
+  for (const char* file : {"/index.md", "/log.md", "/b.md", "/notes.txt", "/a/index.md",
+                           "/a/log.md", "/a/x.md"}) {
+    ASSERT_TRUE(WriteFileAtomic(root + file, "x").has_value());
+  }
+  const struct { SkipRule rule; std::vector<std::string> want; } cases[] = {
+      {SkipRule::kRootIndexAndLog, {"a/index.md", "a/log.md", "a/x.md", "b.md"}},
+      {SkipRule::kIndexAndLog, {"a/x.md", "b.md"}},
+      {SkipRule::kLog, {"a/index.md", "a/x.md", "b.md", "index.md"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> seen;
+    ASSERT_TRUE(WalkMarkdownFiles(root, c.rule, [&](const std::string& rel) {
+                  seen.push_back(rel);
+                  return WalkAction::kContinue;
+                }).has_value());
+    EXPECT_EQ(seen, c.want) << static_cast<int>(c.rule);
+  }
+  // The visit can stop the walk.
+  std::vector<std::string> first;
+  ASSERT_TRUE(WalkMarkdownFiles(root, SkipRule::kLog, [&](const std::string& rel) {
+                first.push_back(rel);
+                return WalkAction::kStop;
+              }).has_value());
+  EXPECT_EQ(first, std::vector<std::string>{"a/index.md"});
   std::system(("rm -rf '" + root + "'").c_str());
 }
 
@@ -89,30 +132,10 @@ TEST(WriteFileAtomicTest, NewFilesPiecesAndLongNames) {
   const mode_t mask = umask(022);
   struct stat st {};
 
-  // A new file: 0644 less the umask, nothing else in the directory.
-  ASSERT_TRUE(WriteNewFileAtomic(dir + "/new.md", "new").has_value());
-  EXPECT_EQ(*ReadFile(dir + "/new.md"), "new");
-  ASSERT_EQ(stat((dir + "/new.md").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(Names(dir), std::vector<std::string>{"new.md"});
-
-  // Not new after all: replaced the usual way, its mode kept, and a link
-  // to it still followed.
-  ASSERT_EQ(chmod((dir + "/new.md").c_str(), 0600), 0);
-  ASSERT_TRUE(WriteNewFileAtomic(dir + "/new.md", "again").has_value());
-  EXPECT_EQ(*ReadFile(dir + "/new.md"), "again");
-  ASSERT_EQ(stat((dir + "/new.md").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  ASSERT_EQ(symlink((dir + "/new.md").c_str(), (dir + "/link.md").c_str()), 0);
-  ASSERT_TRUE(WriteNewFileAtomic(dir + "/link.md", "through").has_value());
-  EXPECT_EQ(*ReadFile(dir + "/new.md"), "through");
-  ASSERT_EQ(lstat((dir + "/link.md").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_FALSE(WriteNewFileAtomic(dir + "/missing/f.md", "x").has_value());
-
   // Through an open handle of the directory: a new file appears whole with
-  // 0644; one that exists after all is replaced the usual way, its mode
-  // kept; without a valid handle the path is used.
+  // 0644 less the umask, nothing else in the directory; one that exists
+  // after all is replaced the usual way, its mode kept, and a link to it
+  // still followed; without a valid handle the path is used.
   {
     Result<DirHandle> handle = DirHandle::Open(dir);
     ASSERT_TRUE(handle.has_value());
@@ -120,15 +143,21 @@ TEST(WriteFileAtomicTest, NewFilesPiecesAndLongNames) {
     EXPECT_EQ(*ReadFile(dir + "/in.md"), "in");
     ASSERT_EQ(stat((dir + "/in.md").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"in.md"});
     ASSERT_EQ(chmod((dir + "/in.md").c_str(), 0600), 0);
     ASSERT_TRUE(WriteNewFileAtomicIn(*handle, "in.md", dir + "/in.md", "again").has_value());
     EXPECT_EQ(*ReadFile(dir + "/in.md"), "again");
     ASSERT_EQ(stat((dir + "/in.md").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(symlink((dir + "/in.md").c_str(), (dir + "/link.md").c_str()), 0);
+    ASSERT_TRUE(WriteNewFileAtomicIn(*handle, "link.md", dir + "/link.md", "through").has_value());
+    EXPECT_EQ(*ReadFile(dir + "/in.md"), "through");
+    ASSERT_EQ(lstat((dir + "/link.md").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_TRUE(WriteNewFileAtomicIn(DirHandle(), "in.md", dir + "/in.md", "by path").has_value());
     EXPECT_EQ(*ReadFile(dir + "/in.md"), "by path");
+    EXPECT_FALSE(WriteNewFileAtomicIn(DirHandle(), "f.md", dir + "/missing/f.md", "x").has_value());
     EXPECT_FALSE(DirHandle::Open(dir + "/missing").has_value());
-    ASSERT_EQ(unlink((dir + "/in.md").c_str()), 0);
   }
 
   // Pieces are written one after the other.
@@ -145,6 +174,30 @@ TEST(WriteFileAtomicTest, NewFilesPiecesAndLongNames) {
   EXPECT_EQ(*ReadFile(longest), "two");
   EXPECT_EQ(Names(dir).size(), 4u);
 
+  umask(mask);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(WriteFileInPlaceTest, CreatesOrTruncates) {
+  char tmpl[] = "/tmp/quarn-write-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const mode_t mask = umask(022);
+  const std::string path = dir + "/page.html";
+  struct stat st {};
+  ASSERT_TRUE(WriteFileInPlace(path, "a longer first text").has_value());
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // Rewritten in the same file: its inode and mode stay, its tail goes.
+  const ino_t inode = st.st_ino;
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileInPlace(path, "short").has_value());
+  EXPECT_EQ(*ReadFile(path), "short");
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  Status missing = WriteFileInPlace(dir + "/missing/f", "x");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message, "open " + dir + "/missing/f: no such file or directory");
   umask(mask);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
@@ -181,6 +234,59 @@ TEST(ReadFileTest, WholeContentWhateverTheSizeOrKind) {
   Result<std::string> missing = ReadFile(dir + "/missing");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message, "open " + dir + "/missing: no such file or directory");
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(ReadFileTest, LimitedReadRefusesWhatIsLarger) {
+  char tmpl[] = "/tmp/quarn-read-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/f";
+  ASSERT_TRUE(WriteFileAtomic(path, std::string(4096, 'x')).has_value());
+  Result<std::string> at_limit = ReadFile(path, 4096);
+  ASSERT_TRUE(at_limit.has_value());
+  EXPECT_EQ(at_limit->size(), 4096u);
+  Result<std::string> over = ReadFile(path, 4095);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_TRUE(IsTooLarge(over.error()));
+  EXPECT_EQ(over.error().message, "read " + path + ": file is larger than 4095 bytes");
+  // A file whose size stat does not report is refused once it passes the limit.
+  Result<std::string> status = ReadFile("/proc/self/status", 100);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_TRUE(IsTooLarge(status.error()));
+  EXPECT_TRUE(ReadFile("/proc/self/status", 1 << 20).has_value());
+  // Other errors are the plain read's.
+  Result<std::string> missing = ReadFile(dir + "/missing", 10);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_FALSE(IsTooLarge(missing.error()));
+  EXPECT_TRUE(IsNotExist(missing.error()));
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(StatTest, KindSizeAndLinks) {
+  char tmpl[] = "/tmp/quarn-stat-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  ASSERT_TRUE(WriteFileAtomic(dir + "/f", "12345").has_value());
+  ASSERT_EQ(symlink((dir + "/f").c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/none").c_str(), (dir + "/dangling").c_str()), 0);
+
+  Result<FileInfo> file = Stat(dir + "/f");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->kind, FileKind::kRegular);
+  EXPECT_EQ(file->size, 5u);
+  EXPECT_EQ(Stat(dir)->kind, FileKind::kDirectory);
+  EXPECT_EQ(Stat(dir + "/link")->kind, FileKind::kRegular);
+  EXPECT_EQ(Lstat(dir + "/link")->kind, FileKind::kSymlink);
+  EXPECT_EQ(Stat("/dev/null")->kind, FileKind::kOther);
+
+  Result<FileInfo> missing = Stat(dir + "/none");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message, "stat " + dir + "/none: no such file or directory");
+  EXPECT_EQ(Lstat(dir + "/none").error().message, "lstat " + dir + "/none: no such file or directory");
+  EXPECT_TRUE(IsMissing(dir + "/none"));
+  EXPECT_TRUE(IsMissing(dir + "/dangling"));
+  EXPECT_FALSE(IsMissing(dir + "/link"));
+  // A look-up that fails for another reason is no missing path.
+  EXPECT_FALSE(IsMissing(dir + "/f/below"));
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

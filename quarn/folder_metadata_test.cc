@@ -100,9 +100,9 @@ TEST(FolderMetadata, EmptyMapRemovesTheFile) {
   TempDir dir;
   ASSERT_TRUE(WriteFolderMetadata(dir.path(), {}).has_value());
   ASSERT_TRUE(WriteFolderMetadata(dir.path(), {{"k", "v"}}).has_value());
-  EXPECT_TRUE(PathExists(dir.file()));
+  EXPECT_FALSE(IsMissing(dir.file()));
   ASSERT_TRUE(WriteFolderMetadata(dir.path(), {}).has_value());
-  EXPECT_FALSE(PathExists(dir.file()));
+  EXPECT_TRUE(IsMissing(dir.file()));
 }
 
 TEST(FolderMetadata, RewriteKeepsPermissions) {

@@ -1,7 +1,6 @@
 #include "quarn/produce_cli.h"
 
-#include <cstdio>
-
+#include "quarn/cli.h"
 #include "quarn/fatal.h"
 
 namespace quarn {
@@ -45,7 +44,7 @@ void ReportedRun::Emit(const FreshConcept& concept_) {
   std::string line = r->written ? "Produced concept doc: " : "Unchanged, preserved: ";
   line += r->target;
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  WriteStdout(line);
 }
 
 void ReportedRun::Finish(std::string_view index_head, const std::vector<FreshConcept>& concepts) {
@@ -54,7 +53,7 @@ void ReportedRun::Finish(std::string_view index_head, const std::vector<FreshCon
     if (run_.log.entries > written_entries_) WriteLog();
   }
   if (Status s = WriteBundleIndex(run_.out_dir, index_head, concepts); !s) Fatal(s.error().message);
-  std::fputs("Produced index.md successfully.\n", stdout);
+  WriteStdout("Produced index.md successfully.\n");
 }
 
 void EmitBundle(const std::string& out_dir, const std::vector<FreshConcept>& concepts,

@@ -1,29 +1,19 @@
 // quarn-csv ingest: checks a bundle's table concepts against the CSV files
 // (gone files, header drift, descriptions) and with -sync writes the
 // bundle's descriptions into the directory's .quarn-metadata.yaml.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <optional>
 
 #include "csv_reader.h"
 #include "ingest_checks.h"
 #include "options.h"
-#include "quarn/description_sync.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
-#include "quarn/folder_metadata.h"
+#include "quarn/ingest_cli.h"
 #include "quarn/oom.h"
 #include "quarn/text.h"
 
 namespace quarn::csv {
 namespace {
-
-bool NotFound(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
 
 // The header of a file that parses whole; nullopt for one that does not.
 std::optional<std::vector<std::string>> ParsedHeader(const std::string& path) {
@@ -47,15 +37,14 @@ int Ingest(const IngestOptions& options) {
   step.emplace("Failed to resolve absolute path of directory: ");
   Result<std::string> source = AbsPath(options.dir);
   if (!source) Fatal("Failed to resolve absolute path of directory: " + source.error().message);
-  if (NotFound(options.bundle)) Fatal("Bundle directory not found: " + options.bundle);
+  RequireBundle(options.bundle);
   step.emplace("Failed to read folder metadata: ");
-  Result<FolderMetadata> meta = ReadFolderMetadata(*source);
-  if (!meta) Fatal("Failed to read folder metadata: " + meta.error().message);
+  FolderMetadata meta = ReadMetadataOrExit(*source);
 
   SyncRules rules;
   rules.considers = [](std::string_view rel) { return rel.starts_with("tables/"); };
   rules.key_of = [](std::string_view rel) { return csvAssetPath(rel); };
-  rules.present = [&](const std::string& key) { return !NotFound(JoinPath(*source, key)); };
+  rules.present = [&](const std::string& key) { return !IsMissing(JoinPath(*source, key)); };
   rules.absence_line = [](const std::string& key) {
     return "CSV '" + key + "' does not exist in target directory.\n";
   };
@@ -67,9 +56,7 @@ int Ingest(const IngestOptions& options) {
   rules.subject = "CSV";
 
   step.emplace("Walking bundle failed: ");
-  SyncInput input{options.bundle, *source, std::move(*meta), options.sync};
-  auto report = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); };
-  if (Status s = SyncDescriptions(input, rules, report); !s) Fatal(s.error().message);
+  SyncOrExit({options.bundle, *source, std::move(meta), options.sync}, rules);
   return 0;
 }
 

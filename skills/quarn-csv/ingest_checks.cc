@@ -1,5 +1,6 @@
 #include "ingest_checks.h"
 
+#include "quarn/concept_path.h"
 #include "quarn/sections.h"
 #include "quarn/text.h"
 
@@ -7,8 +8,7 @@ namespace quarn::csv {
 
 std::string csvAssetPath(std::string_view concept_path) {
   if (concept_path.starts_with("tables/")) concept_path.remove_prefix(7);
-  if (concept_path.ends_with(".md")) concept_path.remove_suffix(3);
-  return std::string(concept_path) + ".csv";
+  return std::string(ConceptIdOf(concept_path)) + ".csv";
 }
 
 bool columnsMatch(std::string_view body, const std::vector<std::string>& header) {

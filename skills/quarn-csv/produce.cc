@@ -37,8 +37,7 @@ std::vector<std::string> CollectCsvFiles(const std::string& source, const Ignore
     if (!entry.is_dir && HasCsvExtension(BaseName(entry.rel_path))) files.push_back(entry.rel_path);
     return WalkAction::kContinue;
   };
-  auto on_error = [](const std::string&, const Error& e) -> Status { return std::unexpected(e); };
-  if (Status s = WalkTree(source, visit, on_error); !s) {
+  if (Status s = WalkTree(source, visit); !s) {
     Fatal("Directory traversal failed: " + s.error().message);
   }
   std::sort(files.begin(), files.end());

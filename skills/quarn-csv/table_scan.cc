@@ -857,8 +857,8 @@ size_t UsableCores() {
 }
 
 bool IsLargeTable(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size >= kParallelBytes;
+  const Result<FileInfo> info = Stat(path);
+  return info && info->size >= static_cast<uint64_t>(kParallelBytes);
 }
 
 Result<TableScan> ScanTable(const std::string& path, const ScanOptions& options) {

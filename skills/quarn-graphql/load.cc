@@ -10,13 +10,13 @@ std::string sourceName(const std::string& path) {
 }
 
 Result<Schema> loadSchema(const std::string& path) {
-  Result<std::string> text = ReadFile(path);
-  if (!text) return std::unexpected(text.error());
+  Result<std::string> text = ReadFile(path, kMaxSchemaBytes);
   const std::string name = sourceName(path);
-  if (text->size() > kMaxSchemaBytes) {
+  if (!text && IsTooLarge(text.error())) {
     return Fail(name + ":1:1: the schema file is larger than " + std::to_string(kMaxSchemaBytes >> 20) +
                 " MiB");
   }
+  if (!text) return std::unexpected(text.error());
   return BuildSchema(*text, name);
 }
 

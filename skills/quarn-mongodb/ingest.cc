@@ -1,38 +1,20 @@
 // quarn-mongodb ingest: reports the collection concepts of a bundle whose
 // collection the database lacks and, with sync, creates them empty.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "mongo_client.h"
 #include "options.h"
+#include "quarn/cli.h"
 #include "quarn/concept_path.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
+#include "quarn/ingest_cli.h"
 
 namespace quarn::mongodb {
-namespace {
-
-void printLine(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
-
-// Only a missing bundle is reported here; other failures of the look-up
-// surface in the walk.
-bool bundleMissing(const std::string& path) {
-  struct ::stat st {};
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-bool endsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-}  // namespace
 
 int Ingest(const IngestOptions& options) {
-  if (bundleMissing(options.bundle)) Fatal("Bundle directory not found: " + options.bundle);
+  RequireBundle(options.bundle);
 
   DriverScope driver;
   Deadline deadline(kRunDeadline);
@@ -46,26 +28,22 @@ int Ingest(const IngestOptions& options) {
   std::set<std::string> existing(listed->begin(), listed->end());
   for (const std::string& name : *listed) existing.insert(FitSegment(name, true));
 
-  auto visit = [&](const WalkEntry& entry) {
-    if (entry.is_dir || !endsWith(entry.rel_path, ".md")) return WalkAction::kContinue;
-    if (entry.rel_path == "index.md" || entry.rel_path == "log.md") return WalkAction::kContinue;
-    if (!entry.rel_path.starts_with("collections/")) return WalkAction::kContinue;
-    std::string name = BaseName(entry.rel_path);
-    name.resize(name.size() - 3);
+  auto visit = [&](const std::string& rel_path) {
+    if (!rel_path.starts_with("collections/")) return WalkAction::kContinue;
+    const std::string name(ConceptIdOf(BaseName(rel_path)));
     if (existing.contains(name)) return WalkAction::kContinue;
-    printLine("Collection '" + name + "' is in the bundle but not in the database.\n");
+    WriteStdout("Collection '" + name + "' is in the bundle but not in the database.\n");
     if (options.sync) {
       auto created = createCollection(**client, deadline, options.db, name);
       if (!created) Fatal("Failed to create collection " + name + ": " + created.error().message);
-      printLine("  -> Created collection '" + name + "'.\n");
+      WriteStdout("  -> Created collection '" + name + "'.\n");
     }
     return WalkAction::kContinue;
   };
-  auto walked = WalkTree(options.bundle, visit,
-                         [](const std::string&, const Error& e) -> Status { return std::unexpected(e); });
+  auto walked = WalkMarkdownFiles(options.bundle, SkipRule::kRootIndexAndLog, visit);
   if (!walked) Fatal("Walking bundle failed: " + walked.error().message);
 
-  printLine("QUARN bundle ingestion finished.\n");
+  WriteStdout("QUARN bundle ingestion finished.\n");
   (*client)->disconnect();
   return 0;
 }

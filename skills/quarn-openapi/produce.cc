@@ -1,6 +1,7 @@
 // quarn-openapi produce: one concept document per component schema and per
 // operation, each with its Relationships section, then the root index.md.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extract.h"
@@ -22,10 +23,10 @@ int Produce(const ProduceOptions& options) {
   if (!doc) Fatal("Failed to load spec: " + doc.error().message);
   auto meta = ReadFolderMetadata(DirName(*spec));
   if (!meta) Fatal("Failed to read folder metadata: " + meta.error().message);
-  const std::vector<Concept> concepts = extractConcepts(*doc);
+  std::vector<Concept> concepts = extractConcepts(*doc);
   const RunClock clock = RunClock::Now();
   const std::vector<FreshConcept> fresh =
-      freshConcepts(concepts, *meta, BaseName(*spec), clock.timestamp);
+      freshConcepts(std::move(concepts), *meta, BaseName(*spec), clock.timestamp);
   EmitBundle(options.out, fresh, clock, indexHead(*doc));
   return 0;
 }

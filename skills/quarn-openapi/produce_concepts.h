@@ -17,11 +17,7 @@ namespace quarn::openapi {
 // "API schema Pet" or "API endpoint GET /pets".
 std::string placeholderFor(const Concept& c);
 
-// The body with a Relationships section naming every linked schema.
-std::string bodyWithRelationships(const Concept& c);
-
-std::vector<FreshConcept> freshConcepts(const std::vector<Concept>& concepts,
-                                        const FolderMetadata& meta,
+std::vector<FreshConcept> freshConcepts(std::vector<Concept> concepts, const FolderMetadata& meta,
                                         const std::string& spec_base_name,
                                         const std::string& timestamp);
 

@@ -1,7 +1,5 @@
 #include "spec_loader.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <deque>
 #include <unordered_map>
@@ -593,13 +591,11 @@ Result<Document> loadOpenApi3(const json& doc) { return Loader(doc).Load(); }
 Status checkReferences(const json& doc) { return Loader(doc).CheckAllReferences(); }
 
 Result<Document> loadSpec(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) > kMaxSpecBytes) {
+  auto bytes = ReadFile(path, kMaxSpecBytes);
+  if (!bytes && IsTooLarge(bytes.error())) {
     return Fail("read " + path + ": file is larger than " + std::to_string(kMaxSpecBytes >> 20) +
                 " MiB");
   }
-  auto bytes = ReadFile(path);
   if (!bytes) return std::unexpected(bytes.error());
   auto tree = specTree(*bytes);
   if (!tree) return std::unexpected(tree.error());

@@ -1,10 +1,9 @@
 #include "model.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <utility>
 
+#include "quarn/concept_path.h"
 #include "quarn/fileio.h"
 #include "quarn/text.h"
 #include "quarn/utf8.h"
@@ -42,10 +41,6 @@ void markDirChain(std::set<std::string>& dirs, std::string dir) {
 }
 
 namespace {
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 Node conceptNode(const std::string& id, const Frontmatter& fm, std::time_t now) {
   Node n;
@@ -109,37 +104,27 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
 
   // Symbolic links are not followed into directories, the bundle path's own
   // included: a bundle given as a link (without a trailing "/") holds nothing.
-  struct stat st {};
-  if (::lstat(bundle_dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (const Result<FileInfo> info = Lstat(bundle_dir); info && info->kind == FileKind::kSymlink) {
     return assembleModel(std::move(root_title), std::move(concepts), now);
   }
 
-  Status walked = WalkTree(
-      bundle_dir,
-      [&](const WalkEntry& e) {
-        if (e.is_dir || !endsWith(e.rel_path, ".md")) return WalkAction::kContinue;
-        const std::string base = lastElement(e.rel_path);
-        if (base == "index.md" || base == "log.md") {
-          if (e.rel_path == "index.md") {
-            if (Result<ConceptDoc> doc = ReadConceptDoc(JoinPath(bundle_dir, e.rel_path)); doc) {
-              std::string heading = firstHeading(doc->body);
-              if (!heading.empty()) root_title = std::move(heading);
-            }
-          }
-          return WalkAction::kContinue;
-        }
-        // The path is joined and cleaned, so that a read error names it the
-        // way the platform's path joining writes it ("b/x.md" for "./b/").
-        Result<ConceptDoc> doc = ReadConceptDoc(JoinPath(bundle_dir, e.rel_path));
-        if (!doc) {
-          if (warn) warn("quarn-viz: skipping " + e.rel_path + ": " + doc.error().message + "\n");
-          return WalkAction::kContinue;
-        }
-        concepts.emplace_back(e.rel_path.substr(0, e.rel_path.size() - 3), std::move(*doc));
-        return WalkAction::kContinue;
-      },
-      [](const std::string&, const Error& err) -> Status { return std::unexpected(err); });
+  Status walked = WalkMarkdownFiles(bundle_dir, SkipRule::kIndexAndLog, [&](const std::string& rel) {
+    // The path is joined and cleaned, so that a read error names it the
+    // way the platform's path joining writes it ("b/x.md" for "./b/").
+    Result<ConceptDoc> doc = ReadConceptDoc(JoinPath(bundle_dir, rel));
+    if (!doc) {
+      if (warn) warn("quarn-viz: skipping " + rel + ": " + doc.error().message + "\n");
+      return WalkAction::kContinue;
+    }
+    concepts.emplace_back(ConceptIdOf(rel), std::move(*doc));
+    return WalkAction::kContinue;
+  });
   if (!walked) return std::unexpected(walked.error());
+  // The root index.md, when it reads, names the root by its first heading.
+  if (Result<ConceptDoc> doc = ReadConceptDoc(JoinPath(bundle_dir, "index.md")); doc) {
+    std::string heading = firstHeading(doc->body);
+    if (!heading.empty()) root_title = std::move(heading);
+  }
   return assembleModel(std::move(root_title), std::move(concepts), now);
 }
 

@@ -1,9 +1,5 @@
 // The render command: model, cross-links, optional diff and federation,
 // the page and its body fragments on disk, and the one summary line.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -20,25 +16,6 @@
 
 namespace quarn::viz {
 namespace {
-
-// Writes the file in place: created or truncated, new files rw-r--r--.
-Status writeInPlace(const std::string& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(SysError("open", path, errno));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(SysError("write", path, err));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return std::unexpected(SysError("close", path, errno));
-  return {};
-}
 
 void warnToStderr(const std::string& line) {
   std::cout.flush();
@@ -110,7 +87,7 @@ int Render(const RenderOptions& options) {
   const std::string fragment_dir = JoinPath(out_dir, "_quarn");
   const std::string owner = JoinPath(fragment_dir, std::string(kOwnerFile));
   if (!page->fragments.empty()) checkFragmentOwner(out, fragment_dir, owner);
-  if (Status s = writeInPlace(out, page->html); !s) {
+  if (Status s = WriteFileInPlace(out, page->html); !s) {
     Fatal("Failed to write " + out + ": " + s.error().message);
   }
   page->html.clear();
@@ -119,7 +96,7 @@ int Render(const RenderOptions& options) {
     if (Status s = MakeDirs(fragment_dir); !s) {
       Fatal("Failed to create fragment dir: " + s.error().message);
     }
-    if (Status s = writeInPlace(owner, BaseName(out) + "\n"); !s) {
+    if (Status s = WriteFileInPlace(owner, BaseName(out) + "\n"); !s) {
       Fatal("Failed to write " + owner + ": " + s.error().message);
     }
   }
@@ -132,7 +109,7 @@ int Render(const RenderOptions& options) {
       if (Status s = MakeDirs(dir); !s) Fatal("Failed to create fragment dir: " + s.error().message);
       made_dir = std::move(dir);
     }
-    if (Status s = writeInPlace(path, body); !s) {
+    if (Status s = WriteFileInPlace(path, body); !s) {
       Fatal("Failed to write fragment " + path + ": " + s.error().message);
     }
   }
