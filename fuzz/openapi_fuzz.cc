@@ -20,9 +20,9 @@ using quarn::fuzz::Escaped;
 
 // The loading steps of the produce command, on bytes instead of a file.
 quarn::Result<quarn::openapi::Document> Load(std::string_view bytes) {
-  quarn::Result<nlohmann::json> tree = quarn::openapi::specTree(bytes);
+  quarn::Result<nlohmann::json> tree = quarn::openapi::SpecTree(bytes);
   if (!tree) return std::unexpected(tree.error());
-  return quarn::openapi::loadSpecTree(std::move(*tree));
+  return quarn::openapi::LoadSpecTree(std::move(*tree));
 }
 
 // A concept path names a file: it is not empty and holds no NUL byte,
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<quarn::Concept> concepts = quarn::openapi::extractConcepts(*doc);
   for (const quarn::Concept& c : concepts) FUZZ_CHECK(NamesAFile(c.rel), Escaped(c.rel));
   std::vector<quarn::FreshConcept> fresh =
-      quarn::openapi::freshConcepts(concepts, {}, "spec.yaml", "2024-05-01T10:00:00Z");
+      quarn::openapi::FreshApiConcepts(concepts, {}, "spec.yaml", "2024-05-01T10:00:00Z");
   for (const quarn::FreshConcept& f : fresh) {
     quarn::Result<std::string> text = quarn::RenderConceptDoc(f.doc);
     FUZZ_CHECK(text.has_value(), text.error().message);

@@ -49,7 +49,7 @@ constexpr std::string_view kTableHead = "| Name | Type | Required |\n| --- | ---
 bool Reserved(std::string_view name) { return name.substr(0, 2) == "__"; }
 
 void AddLink(std::vector<std::string>& links, const std::string& name, const std::set<std::string>& names) {
-  if (names.count(name)) links.push_back(conceptRel("types", name));
+  if (names.count(name)) links.push_back(ConceptRel("types", name));
 }
 
 void Finish(std::vector<std::string>& links) {
@@ -61,7 +61,7 @@ void Finish(std::vector<std::string>& links) {
 
 std::string underlying(const TypeRef& type) { return type.name; }
 
-std::string conceptRel(std::string_view folder, std::string_view name) {
+std::string ConceptRel(std::string_view folder, std::string_view name) {
   std::string rel(folder);
   rel += '/';
   rel += name;
@@ -90,16 +90,16 @@ std::string refName(std::string_view rel) {
   return std::string(slash == std::string_view::npos ? rel : rel.substr(slash + 1));
 }
 
-std::string kindWord(std::string_view typ) {
+std::string KindWord(std::string_view typ) {
   if (typ.substr(0, 8) == "GraphQL ") typ.remove_prefix(8);
   return ToLowerAscii(typ);
 }
 
-std::string placeholderFor(const Concept& c) { return "GraphQL " + kindWord(c.typ) + " " + c.title; }
+std::string placeholderFor(const Concept& c) { return "GraphQL " + KindWord(c.typ) + " " + c.title; }
 
 Concept typeConcept(const TypeDef& type, const std::set<std::string>& names) {
   Concept c;
-  c.rel = conceptRel("types", type.name);
+  c.rel = ConceptRel("types", type.name);
   c.typ = "GraphQL Type";
   c.title = type.name;
   switch (type.kind) {
@@ -158,7 +158,7 @@ std::vector<Concept> operationConcepts(const TypeDef* root, std::string_view typ
                    [](const FieldDef* a, const FieldDef* b) { return a->name < b->name; });
   for (const FieldDef* f : fields) {
     Concept c;
-    c.rel = conceptRel(folder, slugify(f->name));
+    c.rel = ConceptRel(folder, slugify(f->name));
     c.typ = std::string(typ);
     c.title = f->name;
     c.body = "# " + f->name + "\n\nReturns `" + TypeText(f->type) + "`.\n";

@@ -31,7 +31,7 @@ std::vector<Concept> operationConcepts(const TypeDef* root, std::string_view typ
 std::string placeholderFor(const Concept& c);
 
 // The kind word of a concept type: "GraphQL Query" gives "query".
-std::string kindWord(std::string_view typ);
+std::string KindWord(std::string_view typ);
 
 // Lower case, runs of other characters than a-z and 0-9 turned into one
 // "-", trimmed of "-": user_by_id gives user-by-id.
@@ -42,7 +42,7 @@ std::string sanitizeLine(std::string_view text);
 
 // folder + "/" + name, each segment kept within the file name limit
 // ("types/User", "queries/userbyid").
-std::string conceptRel(std::string_view folder, std::string_view name);
+std::string ConceptRel(std::string_view folder, std::string_view name);
 
 // The text after the last "/" of a rel.
 std::string refName(std::string_view rel);

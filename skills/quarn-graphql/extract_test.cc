@@ -147,7 +147,7 @@ TEST(Helpers, Table) {
   TypeRef t{"Post", "![![", {}};
   EXPECT_EQ(underlying(t), "Post");
   EXPECT_EQ(TypeText(t), "[[Post]!]!");
-  EXPECT_EQ(kindWord("GraphQL Subscription"), "subscription");
+  EXPECT_EQ(KindWord("GraphQL Subscription"), "subscription");
   EXPECT_EQ(placeholderFor(Concept{"types/User", "GraphQL Type", "User", "", {}}), "GraphQL type User");
   EXPECT_EQ(placeholderFor(Concept{"queries/users", "GraphQL Query", "users", "", {}}), "GraphQL query users");
 }

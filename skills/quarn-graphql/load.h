@@ -19,7 +19,7 @@ inline constexpr size_t kMaxSchemaBytes = 64u << 20;
 Result<Schema> loadSchema(const std::string& path);
 
 // The part of path after its last "/" or "\", the whole path without them.
-std::string sourceName(const std::string& path);
+std::string SourceName(const std::string& path);
 
 }  // namespace quarn::graphql
 

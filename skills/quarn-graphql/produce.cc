@@ -41,7 +41,7 @@ int Produce(const ProduceOptions& options) {
   ConceptStyle style;
   style.resource_prefix = "graphql:///" + BaseName(*path) + "#/";
   style.placeholder = placeholderFor;
-  style.tags = [](const Concept& c) { return std::vector<std::string>{"graphql", kindWord(c.typ)}; };
+  style.tags = [](const Concept& c) { return std::vector<std::string>{"graphql", KindWord(c.typ)}; };
   style.link_text = refName;
   const std::vector<FreshConcept> fresh =
       FreshConcepts(std::move(concepts), *meta, style, clock.timestamp);

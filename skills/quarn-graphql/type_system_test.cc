@@ -168,9 +168,9 @@ TEST(LoadSchema, ReadErrorAndBaseName) {
   const Result<Schema> missing = loadSchema("/nonexistent/dir/schema.graphql");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "open /nonexistent/dir/schema.graphql: no such file or directory");
-  EXPECT_EQ(sourceName("a/b/c.graphql"), "c.graphql");
-  EXPECT_EQ(sourceName("a\\b\\c.graphql"), "c.graphql");
-  EXPECT_EQ(sourceName("c.graphql"), "c.graphql");
+  EXPECT_EQ(SourceName("a/b/c.graphql"), "c.graphql");
+  EXPECT_EQ(SourceName("a\\b\\c.graphql"), "c.graphql");
+  EXPECT_EQ(SourceName("c.graphql"), "c.graphql");
 }
 
 }  // namespace

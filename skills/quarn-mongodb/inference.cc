@@ -6,7 +6,7 @@
 #include "quarn/text.h"
 
 namespace quarn::mongodb {
-std::string_view typeName(BsonType type) {
+std::string_view TypeName(BsonType type) {
   switch (type) {
     case BsonType::kNull: return "null";
     case BsonType::kBool: return "boolean";
@@ -22,7 +22,7 @@ std::string_view typeName(BsonType type) {
   }
 }
 
-int64_t presencePct(int64_t present, int64_t total) {
+int64_t PresencePct(int64_t present, int64_t total) {
   // std::round rounds halves away from zero.
   return static_cast<int64_t>(std::round(100.0 * static_cast<double>(present) /
                                          static_cast<double>(total)));
@@ -34,14 +34,14 @@ std::vector<fieldProfile> inferFields(const std::vector<SampledDoc>& docs) {
     for (const auto& [name, type] : doc) {
       stat& s = stats[name];
       ++s.present;
-      s.types.emplace(typeName(type));
+      s.types.emplace(TypeName(type));
     }
   }
   std::vector<fieldProfile> fields;
   const auto total = static_cast<int64_t>(docs.size());
   for (const auto& [name, s] : stats) {
     std::vector<std::string> types(s.types.begin(), s.types.end());
-    fields.push_back({name, Join(types, " / "), presencePct(s.present, total)});
+    fields.push_back({name, Join(types, " / "), PresencePct(s.present, total)});
   }
   return fields;
 }

@@ -58,10 +58,10 @@ struct fieldProfile {
 
 // "null", "boolean", "number", "string", "objectId", "date", "array",
 // "object"; every other BSON type reads "string".
-std::string_view typeName(BsonType type);
+std::string_view TypeName(BsonType type);
 
 // 100 * present / total rounded to the nearest integer, halves away from zero.
-int64_t presencePct(int64_t present, int64_t total);
+int64_t PresencePct(int64_t present, int64_t total);
 
 // The fields of the sample sorted by name; empty without documents.
 std::vector<fieldProfile> inferFields(const std::vector<SampledDoc>& docs);

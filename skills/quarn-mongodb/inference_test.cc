@@ -22,16 +22,16 @@ TEST(TypeName, FollowsTheBsonTable) {
       {BsonType::kMaxKey, "string"},     {BsonType::kUndefined, "string"},
       {BsonType::kDbPointer, "string"},
   };
-  for (const Case& c : cases) EXPECT_EQ(typeName(c.type), c.want) << int(c.type);
+  for (const Case& c : cases) EXPECT_EQ(TypeName(c.type), c.want) << int(c.type);
 }
 
 TEST(PresencePct, RoundsHalvesAwayFromZero) {
-  EXPECT_EQ(presencePct(1, 8), 13);
-  EXPECT_EQ(presencePct(2, 3), 67);
-  EXPECT_EQ(presencePct(1, 3), 33);
-  EXPECT_EQ(presencePct(1, 200), 1);
-  EXPECT_EQ(presencePct(1, 201), 0);
-  EXPECT_EQ(presencePct(3, 3), 100);
+  EXPECT_EQ(PresencePct(1, 8), 13);
+  EXPECT_EQ(PresencePct(2, 3), 67);
+  EXPECT_EQ(PresencePct(1, 3), 33);
+  EXPECT_EQ(PresencePct(1, 200), 1);
+  EXPECT_EQ(PresencePct(1, 201), 0);
+  EXPECT_EQ(PresencePct(3, 3), 100);
 }
 
 TEST(InferFields, JoinsTypesAndCountsPresence) {

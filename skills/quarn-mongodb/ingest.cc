@@ -20,7 +20,7 @@ int Ingest(const IngestOptions& options) {
   Deadline deadline(kRunDeadline);
   auto client = connect(deadline, options.uri);
   if (!client) Fatal("Failed to connect to MongoDB: " + client.error().message);
-  auto listed = listCollectionNames(**client, deadline, options.db);
+  auto listed = ListCollectionNames(**client, deadline, options.db);
   if (!listed) Fatal("Failed to list collections: " + listed.error().message);
   // Fixed for the run: collections created below are not added. A name
   // too long for a file name has its document under the shortened name
@@ -34,7 +34,7 @@ int Ingest(const IngestOptions& options) {
     if (existing.contains(name)) return WalkAction::kContinue;
     WriteStdout("Collection '" + name + "' is in the bundle but not in the database.\n");
     if (options.sync) {
-      auto created = createCollection(**client, deadline, options.db, name);
+      auto created = CreateCollection(**client, deadline, options.db, name);
       if (!created) Fatal("Failed to create collection " + name + ": " + created.error().message);
       WriteStdout("  -> Created collection '" + name + "'.\n");
     }

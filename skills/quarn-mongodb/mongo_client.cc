@@ -48,7 +48,7 @@ constexpr const char* kDeadlineText = "operation exceeded the 30-second deadline
 void discardLog(mongoc_log_level_t, const char*, const char*, void*) {}
 
 std::unexpected<Error> driverError(const bson_error_t& error, const std::string& uri) {
-  return Fail(redactCreds(error.message, uri));
+  return Fail(RedactCreds(error.message, uri));
 }
 
 // Caps a time-out option of the connection string at the time left, so
@@ -88,7 +88,7 @@ bool decodeDocument(const bson_t* doc, SampledDoc& out, bson_error_t& error) {
 
 }  // namespace
 
-int32_t Deadline::remainingMs() const {
+int32_t Deadline::RemainingMs() const {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                   end_ - std::chrono::steady_clock::now())
                   .count();
@@ -114,7 +114,7 @@ Result<std::unique_ptr<Client>> connect(const Deadline& deadline, const std::str
   UriPtr parsed(mongoc_uri_new_with_error(uri.c_str(), &error));
   if (!parsed) return driverError(error, uri);
   if (deadline.expired()) return Fail(kDeadlineText);
-  const int32_t left = deadline.remainingMs();
+  const int32_t left = deadline.RemainingMs();
   capTimeout(parsed.get(), MONGOC_URI_CONNECTTIMEOUTMS, MONGOC_DEFAULT_CONNECTTIMEOUTMS, left);
   capTimeout(parsed.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
              30000, left);
@@ -137,7 +137,7 @@ Result<std::unique_ptr<Client>> connect(const Deadline& deadline, const std::str
   return client;
 }
 
-Result<std::vector<std::string>> listCollectionNames(Client& client, const Deadline& deadline,
+Result<std::vector<std::string>> ListCollectionNames(Client& client, const Deadline& deadline,
                                                      const std::string& db) {
   if (deadline.expired()) return Fail(kDeadlineText);
   DatabasePtr database(mongoc_client_get_database(client.raw(), db.c_str()));
@@ -178,7 +178,7 @@ Result<std::vector<SampledDoc>> sampleCollection(Client& client, const Deadline&
   return docs;
 }
 
-Status createCollection(Client& client, const Deadline& deadline, const std::string& db,
+Status CreateCollection(Client& client, const Deadline& deadline, const std::string& db,
                         const std::string& name) {
   if (deadline.expired()) return Fail(kDeadlineText);
   DatabasePtr database(mongoc_client_get_database(client.raw(), db.c_str()));

@@ -25,7 +25,7 @@ class Deadline {
       : end_(std::chrono::steady_clock::now() + budget) {}
   // Milliseconds left, at least 1 so that a time-out option never means
   // "no time-out"; check expired() first.
-  int32_t remainingMs() const;
+  int32_t RemainingMs() const;
   bool expired() const { return std::chrono::steady_clock::now() >= end_; }
 
  private:
@@ -69,7 +69,7 @@ class Client {
 Result<std::unique_ptr<Client>> connect(const Deadline& deadline, const std::string& uri);
 
 // The names of every collection of the database.
-Result<std::vector<std::string>> listCollectionNames(Client& client, const Deadline& deadline,
+Result<std::vector<std::string>> ListCollectionNames(Client& client, const Deadline& deadline,
                                                      const std::string& db);
 
 // The first documents of a collection in natural order: limit 0 reads
@@ -79,7 +79,7 @@ Result<std::vector<SampledDoc>> sampleCollection(Client& client, const Deadline&
                                                  const std::string& collection, int64_t limit);
 
 // Creates an empty collection with default options.
-Status createCollection(Client& client, const Deadline& deadline, const std::string& db,
+Status CreateCollection(Client& client, const Deadline& deadline, const std::string& db,
                         const std::string& name);
 
 }  // namespace quarn::mongodb

@@ -37,7 +37,7 @@ int Produce(const ProduceOptions& options) {
 
   auto client = connect(deadline, options.uri);
   if (!client) Fatal("Failed to connect to MongoDB: " + client.error().message);
-  auto listed = listCollectionNames(**client, deadline, options.db);
+  auto listed = ListCollectionNames(**client, deadline, options.db);
   if (!listed) Fatal("Failed to list collections: " + listed.error().message);
   const std::vector<std::string> names = filterAndSort(*listed, options.collections);
 

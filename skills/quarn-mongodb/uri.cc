@@ -110,7 +110,7 @@ std::string stripCreds(std::string_view uri) {
   return out;
 }
 
-std::string redactCreds(std::string_view text, std::string_view uri) {
+std::string RedactCreds(std::string_view text, std::string_view uri) {
   std::string_view info = userinfoOf(uri);
   if (info.empty()) return std::string(text);
   std::string out = ReplaceAll(text, uri, stripCreds(uri));

@@ -22,7 +22,7 @@ std::string stripCreds(std::string_view uri);
 // removed: the whole string is replaced by its stripped form, then the user
 // information and the password (as written and percent-decoded) by
 // "[redacted]". Used on every error text that goes to the user.
-std::string redactCreds(std::string_view text, std::string_view uri);
+std::string RedactCreds(std::string_view text, std::string_view uri);
 
 // The listed names to describe, in ascending byte order: all of them when
 // the filter is blank, else those equal to one of its comma-separated,

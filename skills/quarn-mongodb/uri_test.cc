@@ -34,12 +34,12 @@ TEST(StripCreds, RemovesUserInformationOnly) {
 
 TEST(RedactCreds, ScrubsEveryFormOfThePassword) {
   const std::string uri = "mongodb://alice:p%40ss@db1:27017/shop";
-  EXPECT_EQ(redactCreds("bad " + uri + " here", uri), "bad mongodb://db1:27017/shop here");
-  EXPECT_EQ(redactCreds("login alice:p%40ss@db1 failed", uri), "login [redacted]@db1 failed");
-  EXPECT_EQ(redactCreds("password p@ss refused", uri), "password [redacted] refused");
-  EXPECT_EQ(redactCreds("Authentication failed.", uri), "Authentication failed.");
-  EXPECT_EQ(redactCreds("no creds here", "mongodb://db1"), "no creds here");
-  EXPECT_EQ(redactCreds("Failed to resolve 't@127.0.0.1'", "mongodb://u:s3cr@t@127.0.0.1:1"),
+  EXPECT_EQ(RedactCreds("bad " + uri + " here", uri), "bad mongodb://db1:27017/shop here");
+  EXPECT_EQ(RedactCreds("login alice:p%40ss@db1 failed", uri), "login [redacted]@db1 failed");
+  EXPECT_EQ(RedactCreds("password p@ss refused", uri), "password [redacted] refused");
+  EXPECT_EQ(RedactCreds("Authentication failed.", uri), "Authentication failed.");
+  EXPECT_EQ(RedactCreds("no creds here", "mongodb://db1"), "no creds here");
+  EXPECT_EQ(RedactCreds("Failed to resolve 't@127.0.0.1'", "mongodb://u:s3cr@t@127.0.0.1:1"),
             "Failed to resolve '[redacted]@127.0.0.1'");
 }
 

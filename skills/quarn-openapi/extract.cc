@@ -18,7 +18,7 @@ const RE2& SlugRE() {
 }
 
 void AddLink(std::vector<std::string>& links, const std::string& name) {
-  links.push_back(schemaRel(name));
+  links.push_back(SchemaRel(name));
 }
 
 void Normalize(std::vector<std::string>& links) {
@@ -45,9 +45,9 @@ std::string ResponseSchemaName(const ResponseRef& ref) {
 
 }  // namespace
 
-std::string schemaRel(std::string_view name) { return FitConceptId("schemas/" + std::string(name)); }
+std::string SchemaRel(std::string_view name) { return FitConceptId("schemas/" + std::string(name)); }
 
-std::string endpointRel(std::string_view slug) {
+std::string EndpointRel(std::string_view slug) {
   return FitConceptId("endpoints/" + std::string(slug));
 }
 
@@ -104,7 +104,7 @@ std::string sanitize(std::string_view text) {
 
 Concept schemaConcept(const std::string& name, const SchemaRef& ref) {
   Concept c;
-  c.rel = schemaRel(name);
+  c.rel = SchemaRel(name);
   c.typ = "Schema";
   c.title = name;
   c.body = "# Columns\n\n| Name | Type | Required |\n| --- | --- | --- |\n";
@@ -134,7 +134,7 @@ Concept endpointConcept(std::string_view method, std::string_view path, const Op
   Concept c;
   std::string slug = slugify(op.operation_id);
   if (slug.empty()) slug = slugify(std::string(method) + "-" + std::string(path));
-  c.rel = endpointRel(slug);
+  c.rel = EndpointRel(slug);
   c.typ = "API Endpoint";
   c.title = upper + " " + std::string(path);
 

@@ -29,8 +29,8 @@ std::string schemaTypeString(const SchemaRef* ref);
 
 // The rel of a schema concept ("schemas/Pet") and of an endpoint concept
 // ("endpoints/list-pets"), each segment kept within the file name limit.
-std::string schemaRel(std::string_view name);
-std::string endpointRel(std::string_view slug);
+std::string SchemaRel(std::string_view name);
+std::string EndpointRel(std::string_view slug);
 
 // The text after the last "/" of a reference.
 std::string refName(std::string_view ref);

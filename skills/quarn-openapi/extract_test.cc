@@ -10,7 +10,7 @@ namespace {
 using nlohmann::json;
 
 Document Load(const char* text) {
-  auto doc = loadOpenApi3(json::parse(text));
+  auto doc = LoadOpenApi3(json::parse(text));
   EXPECT_TRUE(doc) << doc.error().message;
   return doc ? std::move(*doc) : Document{};
 }

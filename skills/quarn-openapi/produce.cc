@@ -26,8 +26,8 @@ int Produce(const ProduceOptions& options) {
   std::vector<Concept> concepts = extractConcepts(*doc);
   const RunClock clock = RunClock::Now();
   const std::vector<FreshConcept> fresh =
-      freshConcepts(std::move(concepts), *meta, BaseName(*spec), clock.timestamp);
-  EmitBundle(options.out, fresh, clock, indexHead(*doc));
+      FreshApiConcepts(std::move(concepts), *meta, BaseName(*spec), clock.timestamp);
+  EmitBundle(options.out, fresh, clock, IndexHead(*doc));
   return 0;
 }
 

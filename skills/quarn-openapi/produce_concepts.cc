@@ -11,7 +11,7 @@ std::string placeholderFor(const Concept& c) {
   return (c.typ == "Schema" ? "API schema " : "API endpoint ") + c.title;
 }
 
-std::vector<FreshConcept> freshConcepts(std::vector<Concept> concepts, const FolderMetadata& meta,
+std::vector<FreshConcept> FreshApiConcepts(std::vector<Concept> concepts, const FolderMetadata& meta,
                                         const std::string& spec_base_name,
                                         const std::string& timestamp) {
   ConceptStyle style;
@@ -24,7 +24,7 @@ std::vector<FreshConcept> freshConcepts(std::vector<Concept> concepts, const Fol
   return FreshConcepts(std::move(concepts), meta, style, timestamp);
 }
 
-std::string indexHead(const Document& doc) {
+std::string IndexHead(const Document& doc) {
   const std::string title = doc.info && !doc.info->title.empty() ? doc.info->title : "API";
   return "# API Catalog: " + title +
          "\n\nThis QUARN bundle documents an OpenAPI specification.\n\n## Concepts\n\n";

@@ -17,12 +17,12 @@ namespace quarn::openapi {
 // "API schema Pet" or "API endpoint GET /pets".
 std::string placeholderFor(const Concept& c);
 
-std::vector<FreshConcept> freshConcepts(std::vector<Concept> concepts, const FolderMetadata& meta,
+std::vector<FreshConcept> FreshApiConcepts(std::vector<Concept> concepts, const FolderMetadata& meta,
                                         const std::string& spec_base_name,
                                         const std::string& timestamp);
 
 // Heading, introduction and section heading of index.md.
-std::string indexHead(const Document& doc);
+std::string IndexHead(const Document& doc);
 
 }  // namespace quarn::openapi
 

@@ -561,7 +561,7 @@ class Loader {
 
 }  // namespace
 
-Result<json> specTree(std::string_view bytes) {
+Result<json> SpecTree(std::string_view bytes) {
   if (LooksLikeJson(bytes)) return ParseJson(bytes);
   auto tree = YamlToJson(bytes);
   if (!tree) return Fail("parse spec: " + tree.error().message);
@@ -575,7 +575,7 @@ Result<std::string> toJSON(std::string_view bytes) {
   return tree->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool isSwagger2(const json& doc) {
+bool IsSwagger2(const json& doc) {
   if (!doc.is_object()) return false;
   const json* found = nullptr;
   for (const auto& [key, value] : doc.items()) {
@@ -586,9 +586,9 @@ bool isSwagger2(const json& doc) {
   return found && found->get_ref<const std::string&>().starts_with('2');
 }
 
-Result<Document> loadOpenApi3(const json& doc) { return Loader(doc).Load(); }
+Result<Document> LoadOpenApi3(const json& doc) { return Loader(doc).Load(); }
 
-Status checkReferences(const json& doc) { return Loader(doc).CheckAllReferences(); }
+Status CheckReferences(const json& doc) { return Loader(doc).CheckAllReferences(); }
 
 Result<Document> loadSpec(const std::string& path) {
   auto bytes = ReadFile(path, kMaxSpecBytes);
@@ -597,24 +597,24 @@ Result<Document> loadSpec(const std::string& path) {
                 " MiB");
   }
   if (!bytes) return std::unexpected(bytes.error());
-  auto tree = specTree(*bytes);
+  auto tree = SpecTree(*bytes);
   if (!tree) return std::unexpected(tree.error());
   bytes->clear();
   bytes->shrink_to_fit();
-  return loadSpecTree(std::move(*tree));
+  return LoadSpecTree(std::move(*tree));
 }
 
-Result<Document> loadSpecTree(json tree) {
-  if (isSwagger2(tree)) {
+Result<Document> LoadSpecTree(json tree) {
+  if (IsSwagger2(tree)) {
     // Checked before conversion, so that errors name the references as
     // the document writes them ("#/definitions/Pet").
-    if (auto s = checkReferences(tree); !s) return std::unexpected(s.error());
-    auto converted = convertSwagger2(tree);
+    if (auto s = CheckReferences(tree); !s) return std::unexpected(s.error());
+    auto converted = ConvertSwagger2(tree);
     if (!converted) return std::unexpected(converted.error());
     tree = json();
-    return loadOpenApi3(*converted);
+    return LoadOpenApi3(*converted);
   }
-  return loadOpenApi3(tree);
+  return LoadOpenApi3(tree);
 }
 
 }  // namespace quarn::openapi

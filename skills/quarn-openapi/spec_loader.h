@@ -23,7 +23,7 @@ inline constexpr size_t kMaxSpecBytes = size_t{256} << 20;
 Result<Document> loadSpec(const std::string& path);
 // loadSpec's steps after the file is read and parsed: Swagger 2.0 is
 // checked and converted, then the OpenAPI 3 document is loaded.
-Result<Document> loadSpecTree(nlohmann::json tree);
+Result<Document> LoadSpecTree(nlohmann::json tree);
 
 // The file as JSON text: a file whose first non-blank byte is "{" or "["
 // is taken for JSON and returned as it is; anything else is read as YAML
@@ -31,18 +31,18 @@ Result<Document> loadSpecTree(nlohmann::json tree);
 Result<std::string> toJSON(std::string_view bytes);
 
 // The same document as a JSON tree, without writing it out as text first.
-Result<nlohmann::json> specTree(std::string_view bytes);
+Result<nlohmann::json> SpecTree(std::string_view bytes);
 
 // Whether the document has a top-level "swagger" member (any letter case)
 // holding a string that begins with "2".
-bool isSwagger2(const nlohmann::json& doc);
+bool IsSwagger2(const nlohmann::json& doc);
 
 // The OpenAPI 3 model of a JSON tree, every reference resolved.
-Result<Document> loadOpenApi3(const nlohmann::json& doc);
+Result<Document> LoadOpenApi3(const nlohmann::json& doc);
 
 // Whether every reference inside the document resolves (example values and
 // extensions aside), and none points to another file or runs in a circle.
-Status checkReferences(const nlohmann::json& doc);
+Status CheckReferences(const nlohmann::json& doc);
 
 }  // namespace quarn::openapi
 

@@ -17,7 +17,7 @@ std::string Name(int i) {
   return s;
 }
 
-Result<Document> Load(const char* text) { return loadOpenApi3(json::parse(text)); }
+Result<Document> Load(const char* text) { return LoadOpenApi3(json::parse(text)); }
 
 std::string LoadError(const char* text) {
   auto doc = Load(text);
@@ -184,7 +184,7 @@ TEST(LoadOpenApi3Test, LongReferenceChainIsRefused) {
         json{{"$ref", "#/components/schemas/" + Name(i + 1)}};
   }
   doc["components"]["schemas"]["S100"] = json{{"type", "string"}};
-  auto loaded = loadOpenApi3(doc);
+  auto loaded = LoadOpenApi3(doc);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().message,
             "#/components/schemas/S0: reference chain longer than 64 references, starting "
@@ -200,7 +200,7 @@ TEST(LoadOpenApi3Test, LongSchemaChainsDoNotRecurse) {
         json{{"properties", {{"next", {{"$ref", "#/components/schemas/" + Name(i + 1)}}}}}};
   }
   doc["components"]["schemas"][Name(n)] = json{{"type", "string"}};
-  auto loaded = loadOpenApi3(doc);
+  auto loaded = LoadOpenApi3(doc);
   ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(loaded->schemas.size(), static_cast<size_t>(n + 1));
 }
@@ -262,7 +262,7 @@ TEST(IsSwagger2Test, WantsAStringBeginningWithTwo) {
       {R"({"openapi": "3.0.0"})", false},
       {R"(["swagger"])", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isSwagger2(json::parse(c.doc)), c.swagger) << c.doc;
+  for (const Case& c : cases) EXPECT_EQ(IsSwagger2(json::parse(c.doc)), c.swagger) << c.doc;
 }
 
 TEST(ToJsonTest, PassesJsonThroughUnchanged) {

@@ -77,7 +77,7 @@ json ConvertSchema(const json& schema) {
     } else if (IsDataKey(key)) {
       out[key] = value;
     } else if (key == "$ref" && value.is_string()) {
-      out[key] = rewriteSwaggerRef(value.get<std::string>());
+      out[key] = RewriteSwaggerRef(value.get<std::string>());
     } else {
       out[key] = ConvertSchema(value);
     }
@@ -136,7 +136,7 @@ Result<json> ConvertResponse(const json& response, const std::vector<std::string
                              const std::string& where) {
   if (!response.is_object()) return std::unexpected(DecodeError(where, "an object", response));
   if (const json* ref = Find(response, "$ref"); ref && ref->is_string()) {
-    return json{{"$ref", rewriteSwaggerRef(ref->get<std::string>())}};
+    return json{{"$ref", RewriteSwaggerRef(ref->get<std::string>())}};
   }
   json out = json::object();
   if (const json* d = Find(response, "description")) out["description"] = *d;
@@ -221,7 +221,7 @@ class Converter {
     if (!item.is_object()) return std::unexpected(DecodeError(where, "an object", item));
     json out = json::object();
     if (const json* ref = Find(item, "$ref"); ref && ref->is_string()) {
-      out["$ref"] = rewriteSwaggerRef(ref->get<std::string>());
+      out["$ref"] = RewriteSwaggerRef(ref->get<std::string>());
       return out;
     }
     for (std::string_view method : kMethods) {
@@ -276,7 +276,7 @@ class Converter {
           const json* global = GlobalParameter(text);
           const std::string in = global ? ParamIn(*global) : std::string();
           if (in != "body" && in != "formData") {
-            params.push_back(json{{"$ref", rewriteSwaggerRef(text)}});
+            params.push_back(json{{"$ref", RewriteSwaggerRef(text)}});
             continue;
           }
           param = global;
@@ -329,7 +329,7 @@ class Converter {
 
 }  // namespace
 
-std::string rewriteSwaggerRef(std::string_view ref) {
+std::string RewriteSwaggerRef(std::string_view ref) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kMoves = {{
       {"#/definitions/", "#/components/schemas/"},
       {"#/parameters/", "#/components/parameters/"},
@@ -341,7 +341,7 @@ std::string rewriteSwaggerRef(std::string_view ref) {
   return std::string(ref);
 }
 
-Result<json> convertSwagger2(const json& swagger) {
+Result<json> ConvertSwagger2(const json& swagger) {
   if (!swagger.is_object()) return std::unexpected(DecodeError("#", "an object", swagger));
   return Converter(swagger).Convert();
 }

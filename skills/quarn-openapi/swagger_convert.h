@@ -17,11 +17,11 @@ namespace quarn::openapi {
 
 // The OpenAPI 3 form of a Swagger 2.0 document. Members of the wrong kind
 // are errors reading "parse swagger 2.0: ...".
-Result<nlohmann::json> convertSwagger2(const nlohmann::json& swagger);
+Result<nlohmann::json> ConvertSwagger2(const nlohmann::json& swagger);
 
 // "#/definitions/X" gives "#/components/schemas/X"; "#/parameters/" and
 // "#/responses/" move under "#/components/" too; other references stay.
-std::string rewriteSwaggerRef(std::string_view ref);
+std::string RewriteSwaggerRef(std::string_view ref);
 
 }  // namespace quarn::openapi
 

@@ -10,11 +10,11 @@ namespace {
 using nlohmann::json;
 
 TEST(RewriteSwaggerRefTest, MovesDefinitionsParametersAndResponses) {
-  EXPECT_EQ(rewriteSwaggerRef("#/definitions/Pet"), "#/components/schemas/Pet");
-  EXPECT_EQ(rewriteSwaggerRef("#/parameters/limit"), "#/components/parameters/limit");
-  EXPECT_EQ(rewriteSwaggerRef("#/responses/NotFound"), "#/components/responses/NotFound");
-  EXPECT_EQ(rewriteSwaggerRef("#/paths/~1a"), "#/paths/~1a");
-  EXPECT_EQ(rewriteSwaggerRef("other.json#/definitions/Pet"), "other.json#/definitions/Pet");
+  EXPECT_EQ(RewriteSwaggerRef("#/definitions/Pet"), "#/components/schemas/Pet");
+  EXPECT_EQ(RewriteSwaggerRef("#/parameters/limit"), "#/components/parameters/limit");
+  EXPECT_EQ(RewriteSwaggerRef("#/responses/NotFound"), "#/components/responses/NotFound");
+  EXPECT_EQ(RewriteSwaggerRef("#/paths/~1a"), "#/paths/~1a");
+  EXPECT_EQ(RewriteSwaggerRef("other.json#/definitions/Pet"), "other.json#/definitions/Pet");
 }
 
 TEST(ConvertSwagger2Test, ConvertsWhatTheConceptsRead) {
@@ -66,7 +66,7 @@ TEST(ConvertSwagger2Test, ConvertsWhatTheConceptsRead) {
       }
     }
   })");
-  auto converted = convertSwagger2(swagger);
+  auto converted = ConvertSwagger2(swagger);
   ASSERT_TRUE(converted) << converted.error().message;
   const json expected = json::parse(R"({
     "openapi": "3.0.3",
@@ -120,12 +120,12 @@ TEST(ConvertSwagger2Test, ConvertsWhatTheConceptsRead) {
   })");
   EXPECT_EQ(converted->dump(2), expected.dump(2));
   // The converted document loads with every reference resolved.
-  auto doc = loadOpenApi3(*converted);
+  auto doc = LoadOpenApi3(*converted);
   ASSERT_TRUE(doc) << doc.error().message;
 }
 
 TEST(ConvertSwagger2Test, ExtensionsBesidePathsAndResponsesAreNoEntries) {
-  auto converted = convertSwagger2(json::parse(R"({"swagger": "2.0", "paths": {
+  auto converted = ConvertSwagger2(json::parse(R"({"swagger": "2.0", "paths": {
     "x-internal": true,
     "/a": {"get": {"responses": {"x-note": "text", "200": {"description": "ok"}}}}}})"));
   ASSERT_TRUE(converted) << converted.error().message;
@@ -148,17 +148,17 @@ TEST(ConvertSwagger2Test, RefusesMembersOfTheWrongKind) {
        "parse swagger 2.0: #/paths/~1a/get/operationId: must be a string, not number"},
   };
   for (const Case& c : cases) {
-    auto converted = convertSwagger2(json::parse(c.doc));
+    auto converted = ConvertSwagger2(json::parse(c.doc));
     ASSERT_FALSE(converted) << c.doc;
     EXPECT_EQ(converted.error().message, c.error);
   }
 }
 
 TEST(ConvertSwagger2Test, UnknownDefinitionIsALoadError) {
-  auto converted = convertSwagger2(json::parse(R"({"swagger": "2.0",
+  auto converted = ConvertSwagger2(json::parse(R"({"swagger": "2.0",
     "definitions": {"A": {"properties": {"b": {"$ref": "#/definitions/B"}}}}})"));
   ASSERT_TRUE(converted);
-  auto doc = loadOpenApi3(*converted);
+  auto doc = LoadOpenApi3(*converted);
   ASSERT_FALSE(doc);
   EXPECT_EQ(doc.error().message,
             "#/components/schemas/A/properties/b: cannot resolve reference "

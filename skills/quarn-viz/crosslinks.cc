@@ -68,7 +68,7 @@ void sortEdges(std::vector<Edge>& edges) {
   edges = std::move(sorted);
 }
 
-void computeDegrees(Model& model) {
+void ComputeDegrees(Model& model) {
   std::unordered_map<std::string, int64_t> ends;
   for (const Edge& e : model.edges) {
     ++ends[e.source];
@@ -128,7 +128,7 @@ void addCrossLinks(Model& model) {
     }
   }
   sortEdges(model.edges);
-  computeDegrees(model);
+  ComputeDegrees(model);
 }
 
 }  // namespace quarn::viz

@@ -24,7 +24,7 @@ std::string resolveLink(std::string_view source_id, std::string_view target);
 void sortEdges(std::vector<Edge>& edges);
 
 // Sets every node's degree to the number of edge ends naming its id.
-void computeDegrees(Model& model);
+void ComputeDegrees(Model& model);
 
 }  // namespace quarn::viz
 

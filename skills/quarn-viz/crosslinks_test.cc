@@ -16,7 +16,7 @@ Model ModelOf(std::vector<std::pair<std::string, std::string>> bodies) {
     d.body = body;
     concepts.emplace_back(id, std::move(d));
   }
-  return assembleModel("b", std::move(concepts), 0);
+  return AssembleModel("b", std::move(concepts), 0);
 }
 
 std::vector<std::string> Crosslinks(const Model& m) {

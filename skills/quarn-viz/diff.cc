@@ -50,7 +50,7 @@ void ComputeDiff(Model& newer, const Model& older) {
     n.kind = "concept";
     n.type = doc.frontmatter.type;
     n.description = doc.frontmatter.description;
-    n.title = doc.frontmatter.title.empty() ? lastElement(id) : doc.frontmatter.title;
+    n.title = doc.frontmatter.title.empty() ? LastElement(id) : doc.frontmatter.title;
     n.dir = pathDir(id);
     n.diff = "removed";
     newer.nodes.push_back(std::move(n));
@@ -71,7 +71,7 @@ void ComputeDiff(Model& newer, const Model& older) {
   sortEdges(newer.edges);
 }
 
-void namespaceModel(const std::string& key, Model& model) {
+void NamespaceModel(const std::string& key, Model& model) {
   const std::string prefix = key + ":";
   for (Node& n : model.nodes) {
     n.id = prefix + n.id;
@@ -88,9 +88,9 @@ void namespaceModel(const std::string& key, Model& model) {
 }
 
 void Federate(const std::string& primary_key, Model& primary, std::map<std::string, Model>& others) {
-  namespaceModel(primary_key, primary);
+  NamespaceModel(primary_key, primary);
   for (auto& [key, other] : others) {
-    namespaceModel(key, other);
+    NamespaceModel(key, other);
     std::move(other.nodes.begin(), other.nodes.end(), std::back_inserter(primary.nodes));
     std::move(other.edges.begin(), other.edges.end(), std::back_inserter(primary.edges));
     for (auto& [id, doc] : other.concepts) primary.concepts.insert_or_assign(id, std::move(doc));

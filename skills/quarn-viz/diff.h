@@ -24,7 +24,7 @@ void Federate(const std::string& primary_key, Model& primary, std::map<std::stri
 
 // Prefixes every id of the model with key + ":" and marks its nodes with
 // the key.
-void namespaceModel(const std::string& key, Model& model);
+void NamespaceModel(const std::string& key, Model& model);
 
 }  // namespace quarn::viz
 

@@ -27,7 +27,7 @@ Model ModelOf(const std::vector<Spec>& specs, const std::string& root = "b") {
     d.body = s.body;
     concepts.emplace_back(s.id, std::move(d));
   }
-  Model m = assembleModel(root, std::move(concepts), 0);
+  Model m = AssembleModel(root, std::move(concepts), 0);
   addCrossLinks(m);
   return m;
 }

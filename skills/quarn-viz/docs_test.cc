@@ -144,7 +144,7 @@ TEST(BuildDocsTest, HeaderFactsAndForeignKeys) {
   std::vector<std::pair<std::string, ConceptDoc>> concepts;
   concepts.emplace_back("tables/orders", orders);
   concepts.emplace_back("named", named);
-  Model m = assembleModel("b", std::move(concepts), 0);
+  Model m = AssembleModel("b", std::move(concepts), 0);
   m.edges.push_back(Edge{"tables/orders", "x", "crosslink", "references", "customer_id", "removed"});
   m.edges.push_back(Edge{"tables/orders", "y", "crosslink", "see-also", "Customer_Id", ""});
 

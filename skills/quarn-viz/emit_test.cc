@@ -25,7 +25,7 @@ Model ModelOf(int count, const std::string& body = "Body") {
     d.body = body;
     concepts.emplace_back("t/c" + std::to_string(1000 + i), std::move(d));
   }
-  Model m = assembleModel("b", std::move(concepts), 0);
+  Model m = AssembleModel("b", std::move(concepts), 0);
   addCrossLinks(m);
   return m;
 }
@@ -64,7 +64,7 @@ TEST(PageDataTest, WholeJsonOfASmallModel) {
   customers.body = "# Columns\n| Name | Type | Primary Key |\n| id | int | yes |\n";
   concepts.emplace_back("orders", orders);
   concepts.emplace_back("customers", customers);
-  Model m = assembleModel("b", std::move(concepts), 0);
+  Model m = AssembleModel("b", std::move(concepts), 0);
   addCrossLinks(m);
   m.nodes[0].coverage = "enriched";
   std::map<std::string, Doc> docs = buildDocs(m);
@@ -88,7 +88,7 @@ TEST(PageDataTest, WholeJsonOfASmallModel) {
 
   std::map<std::string, std::string> manifest = {{"orders", "_quarn/orders.html"}};
   std::map<std::string, Doc> none;
-  Model empty = assembleModel("e", {}, 0);
+  Model empty = AssembleModel("e", {}, 0);
   EXPECT_EQ(pageDataJson(empty, none, &manifest),
             R"({"docs":{},"edges":null,"lazy":true,"manifest":{"orders":"_quarn/orders.html"},)"
             R"("nodes":[{"id":"__root__","kind":"root","type":"","title":"e","description":"","dir":"","degree":0}]})");

@@ -18,7 +18,7 @@ std::string pathDir(std::string_view id) {
   return dir;
 }
 
-std::string lastElement(std::string_view id) {
+std::string LastElement(std::string_view id) {
   const size_t slash = id.rfind('/');
   return std::string(slash == std::string_view::npos ? id : id.substr(slash + 1));
 }
@@ -47,7 +47,7 @@ Node conceptNode(const std::string& id, const Frontmatter& fm, std::time_t now) 
   n.id = id;
   n.kind = "concept";
   n.type = fm.type;
-  n.title = fm.title.empty() ? lastElement(id) : fm.title;
+  n.title = fm.title.empty() ? LastElement(id) : fm.title;
   n.description = fm.description;
   n.resource = fm.resource;
   n.tags = fm.tags;
@@ -60,7 +60,7 @@ Node conceptNode(const std::string& id, const Frontmatter& fm, std::time_t now) 
 
 }  // namespace
 
-Model assembleModel(std::string root_title, std::vector<std::pair<std::string, ConceptDoc>> concepts,
+Model AssembleModel(std::string root_title, std::vector<std::pair<std::string, ConceptDoc>> concepts,
                     std::time_t now) {
   Model model;
   model.root_title = std::move(root_title);
@@ -75,7 +75,7 @@ Model assembleModel(std::string root_title, std::vector<std::pair<std::string, C
     Node n;
     n.id = dir;
     n.kind = "directory";
-    n.title = lastElement(dir);
+    n.title = LastElement(dir);
     n.dir = pathDir(dir);
     model.nodes.push_back(std::move(n));
   }
@@ -105,7 +105,7 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
   // Symbolic links are not followed into directories, the bundle path's own
   // included: a bundle given as a link (without a trailing "/") holds nothing.
   if (const Result<FileInfo> info = Lstat(bundle_dir); info && info->kind == FileKind::kSymlink) {
-    return assembleModel(std::move(root_title), std::move(concepts), now);
+    return AssembleModel(std::move(root_title), std::move(concepts), now);
   }
 
   Status walked = WalkMarkdownFiles(bundle_dir, SkipRule::kIndexAndLog, [&](const std::string& rel) {
@@ -125,7 +125,7 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn) {
     std::string heading = firstHeading(doc->body);
     if (!heading.empty()) root_title = std::move(heading);
   }
-  return assembleModel(std::move(root_title), std::move(concepts), now);
+  return AssembleModel(std::move(root_title), std::move(concepts), now);
 }
 
 }  // namespace quarn::viz

@@ -66,7 +66,7 @@ Result<Model> BuildModel(const std::string& bundle_dir, const WarnFn& warn);
 
 // The model of concepts given in walk order (id and document): concept
 // nodes, the directories holding them, the root and the containment edges.
-Model assembleModel(std::string root_title, std::vector<std::pair<std::string, ConceptDoc>> concepts,
+Model AssembleModel(std::string root_title, std::vector<std::pair<std::string, ConceptDoc>> concepts,
                     std::time_t now);
 
 // Parent directory id of an id: "tables/archive/x" gives "tables/archive",
@@ -74,7 +74,7 @@ Model assembleModel(std::string root_title, std::vector<std::pair<std::string, C
 std::string pathDir(std::string_view id);
 
 // Last "/"-separated element of an id.
-std::string lastElement(std::string_view id);
+std::string LastElement(std::string_view id);
 
 // Text of the first line that, trimmed, begins with "#", without its leading
 // "#" characters and trimmed again; "" when there is none.

@@ -52,7 +52,7 @@ TEST(AssembleModelTest, SharedConceptAndDirectoryIds) {
   concepts.emplace_back("a", Doc());
   concepts.emplace_back("b/c", Doc());
   concepts.emplace_back("b", Doc("Bee"));
-  Model m = assembleModel("shop", std::move(concepts), 0);
+  Model m = AssembleModel("shop", std::move(concepts), 0);
   EXPECT_EQ(Ids(m), (std::vector<std::string>{"concept:a@", "concept:b/c@b", "concept:b@",
                                               "directory:b@", "root:__root__@"}));
   EXPECT_EQ(Edges(m), (std::vector<std::string>{"__root__>a", "b>b/c", "__root__>b", "__root__>b"}));
@@ -68,12 +68,12 @@ TEST(AssembleModelTest, SharedConceptAndDirectoryIds) {
 TEST(AssembleModelTest, DeepDirectoryChainAndEmptyBundle) {
   std::vector<std::pair<std::string, ConceptDoc>> concepts;
   concepts.emplace_back("x/y/z", Doc());
-  Model m = assembleModel("b", std::move(concepts), 0);
+  Model m = AssembleModel("b", std::move(concepts), 0);
   EXPECT_EQ(Ids(m), (std::vector<std::string>{"concept:x/y/z@x/y", "directory:x@", "directory:x/y@x",
                                               "root:__root__@"}));
   EXPECT_EQ(Edges(m), (std::vector<std::string>{"x/y>x/y/z", "__root__>x", "x>x/y"}));
 
-  Model empty = assembleModel(".", {}, 0);
+  Model empty = AssembleModel(".", {}, 0);
   EXPECT_EQ(Ids(empty), (std::vector<std::string>{"root:__root__@"}));
   EXPECT_TRUE(empty.edges.empty());
 }
@@ -87,7 +87,7 @@ TEST(AssembleModelTest, CopiesFrontmatterFacts) {
   d.frontmatter.verified = {VerifiedEntry{"human:ana", "2024-01-01"}};
   std::vector<std::pair<std::string, ConceptDoc>> concepts;
   concepts.emplace_back("tables/orders", d);
-  Model m = assembleModel("b", std::move(concepts), 0);
+  Model m = AssembleModel("b", std::move(concepts), 0);
   const Node& n = m.nodes[0];
   EXPECT_EQ(n.type, "table");
   EXPECT_EQ(n.description, "All orders");
