@@ -1,10 +1,14 @@
 #include "quarn/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "quarn/fatal.h"
+#include "quarn/oom.h"
+#include "quarn/text.h"
 
 namespace quarn {
 
@@ -17,30 +21,106 @@ namespace {
   std::exit(status);
 }
 
+constexpr std::string_view kSchemaWord = "schema";
+constexpr std::string_view kSchemaFailure = "Failed to print schema: ";
+constexpr std::string_view kSchemaUsage = "Print this skill's machine-readable JSON self-description";
+
+std::string SchemaText(const std::string& value) { return value; }
+std::string SchemaText(int64_t value) { return std::to_string(value); }
+std::string SchemaText(bool value) { return value ? "true" : "false"; }
+std::string SchemaText(double value) { return FormatFloat(value); }
+
+template <typename T>
+FlagSchema Entry(std::string_view name, std::string_view type, std::string_view description, bool required,
+                 std::string_view env, const T& def) {
+  return {std::string(name), std::string(type), std::string(description), required, SchemaText(def),
+          std::string(env)};
+}
+
 }  // namespace
 
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, const std::string& def) {
+  return Entry(name, "string", description, required, env, def);
+}
+
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, int64_t def) {
+  return Entry(name, "int", description, required, env, def);
+}
+
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, bool def) {
+  return Entry(name, "bool", description, required, env, def);
+}
+
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, double def) {
+  return Entry(name, "string", description, required, env, def);
+}
+
+std::string UsageText(std::string_view program, std::span<const Command> commands, UsageEnd end) {
+  std::vector<std::pair<std::string_view, std::string_view>> lines;
+  for (const Command& c : commands) lines.emplace_back(c.name, c.usage);
+  if (end == UsageEnd::kSchemaAndHelpHint) lines.emplace_back(kSchemaWord, kSchemaUsage);
+  size_t width = 0;
+  for (const auto& line : lines) width = std::max(width, line.first.size());
+
+  std::string out = "Usage: " + std::string(program) + " <command> [options]\nCommands:\n";
+  for (const auto& [name, text] : lines) {
+    out += "  " + std::string(name) + std::string(width - name.size() + 2, ' ') + "- " + std::string(text) + "\n";
+  }
+  if (end == UsageEnd::kSchemaAndHelpHint && !commands.empty()) {
+    out += "\nRun '" + std::string(program) + " " + std::string(commands.front().name) + " -h' for options.\n";
+  }
+  return out;
+}
+
+SkillSchema ProgramSchema(std::string_view program, std::string_view description,
+                          std::span<const Command> commands) {
+  SkillSchema schema{std::string(program), std::string(description), {}};
+  for (const Command& c : commands) {
+    schema.commands.push_back({std::string(c.name), std::string(c.description), c.flags.Schema()});
+  }
+  schema.commands.push_back({std::string(kSchemaWord), std::string(kSchemaUsage) + ".", {}});
+  return schema;
+}
+
+std::string_view StartingStep(std::span<const Command> commands, int argc, char** argv) {
+  if (argc < 2) return {};
+  const std::string_view word = argv[1];
+  if (word == kSchemaWord) return kSchemaFailure;
+  for (const Command& c : commands) {
+    if (c.name == word) return c.first_step;
+  }
+  return {};
+}
+
 int RunProgram(const Program& program, int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
+  InstallOutOfMemoryHandler(StartingStep(program.commands, argc, argv));
+  if (program.set_up != nullptr) program.set_up();
+  const std::vector<std::string> args(argv + 1, argv + argc);
   int status = 1;
   if (args.empty()) {
     program.print_usage();
   } else if (const std::string& word = args[0]; word == "-v" || word == "--version" || word == "version") {
-    WriteStdout(program.version + "\n");
+    WriteStdout(std::string(program.version) + "\n");
     status = 0;
-  } else if (word == "schema") {
+  } else if (word == kSchemaWord) {
     if (auto printed = PrintSchema(stdout, program.build_schema()); !printed) {
-      Fatal("Failed to print schema: " + printed.error().message);
+      Fatal(std::string(kSchemaFailure) + printed.error().message);
     }
     status = 0;
   } else {
-    bool found = false;
-    for (const auto& [name, run] : program.commands) {
-      if (name != word) continue;
-      found = true;
-      status = run(std::vector<std::string>(args.begin() + 1, args.end()));
+    const Command* command = nullptr;
+    for (const Command& c : program.commands) {
+      if (c.name != word) continue;
+      command = &c;
       break;
     }
-    if (!found) {
+    if (command != nullptr) {
+      status = command->run(std::vector<std::string>(args.begin() + 1, args.end()));
+    } else {
       WriteStdout("Unknown command: " + word + "\n");
       program.print_usage();
     }
@@ -63,13 +143,9 @@ void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args) {
   }
 }
 
-void RequireFlags(const FlagSet& flags, std::initializer_list<const std::string*> values) {
-  for (const std::string* value : values) {
-    if (value->empty()) {
-      WriteStderr(flags.Help());
-      Exit(1);
-    }
-  }
+void FailForMissingFlag(const FlagSet& flags) {
+  WriteStderr(flags.Help());
+  Exit(1);
 }
 
 namespace {

@@ -19,8 +19,16 @@ class FlagSet {
   FlagSet(const FlagSet&) = delete;
   FlagSet& operator=(const FlagSet&) = delete;
 
-  // Each returns a pointer to the value, valid as long as the set lives.
-  // Names are unique within a set and given without dashes.
+  // Each binds a flag to a variable the caller owns, which must outlive
+  // the set; the variable's value when bound is the flag's default. Names
+  // are unique within a set and given without dashes.
+  void Bind(std::string name, std::string* value, std::string help);
+  void Bind(std::string name, int64_t* value, std::string help);
+  void Bind(std::string name, bool* value, std::string help);
+  void Bind(std::string name, double* value, std::string help);
+
+  // Each returns a pointer to a value the set owns, valid as long as the set
+  // lives, that starts at def.
   std::string* String(std::string name, std::string def, std::string help);
   int64_t* Int(std::string name, int64_t def, std::string help);
   bool* Bool(std::string name, bool def, std::string help);
@@ -57,6 +65,7 @@ class FlagSet {
     double* f = nullptr;
     bool set = false;
   };
+  Flag& Add(std::string name, Kind kind, std::string help);
   Flag* Find(std::string_view name);
   const Flag* Find(std::string_view name) const;
 
