@@ -59,27 +59,30 @@ FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, boo
   return Entry(name, "string", description, required, env, def);
 }
 
-std::string UsageText(std::string_view program, std::span<const Command> commands, UsageEnd end) {
+std::string UsageText(const Program& program) {
+  const bool with_schema = program.usage_end == UsageEnd::kSchemaAndHelpHint;
   std::vector<std::pair<std::string_view, std::string_view>> lines;
-  for (const Command& c : commands) lines.emplace_back(c.name, c.usage);
-  if (end == UsageEnd::kSchemaAndHelpHint) lines.emplace_back(kSchemaWord, kSchemaUsage);
+  for (const Command& c : program.commands) lines.emplace_back(c.name, c.usage);
+  if (with_schema) lines.emplace_back(kSchemaWord, kSchemaUsage);
   size_t width = 0;
   for (const auto& line : lines) width = std::max(width, line.first.size());
 
-  std::string out = "Usage: " + std::string(program) + " <command> [options]\nCommands:\n";
-  for (const auto& [name, text] : lines) {
-    out += "  " + std::string(name) + std::string(width - name.size() + 2, ' ') + "- " + std::string(text) + "\n";
+  const std::string name(program.name);
+  std::string out = "Usage: " + name + " <command> [options]\nCommands:\n";
+  for (const auto& [word, text] : lines) {
+    out += "  " + std::string(word) + std::string(width - word.size() + 2, ' ') + "- " + std::string(text) + "\n";
   }
-  if (end == UsageEnd::kSchemaAndHelpHint && !commands.empty()) {
-    out += "\nRun '" + std::string(program) + " " + std::string(commands.front().name) + " -h' for options.\n";
+  if (with_schema && !program.commands.empty()) {
+    out += "\nRun '" + name + " " + std::string(program.commands.front().name) + " -h' for options.\n";
   }
   return out;
 }
 
-SkillSchema ProgramSchema(std::string_view program, std::string_view description,
-                          std::span<const Command> commands) {
-  SkillSchema schema{std::string(program), std::string(description), {}};
-  for (const Command& c : commands) {
+void printUsage(const Program& program) { WriteStdout(UsageText(program)); }
+
+SkillSchema buildSchema(const Program& program) {
+  SkillSchema schema{std::string(program.name), std::string(program.description), {}};
+  for (const Command& c : program.commands) {
     schema.commands.push_back({std::string(c.name), std::string(c.description), c.flags.Schema()});
   }
   schema.commands.push_back({std::string(kSchemaWord), std::string(kSchemaUsage) + ".", {}});
@@ -102,12 +105,12 @@ int RunProgram(const Program& program, int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   int status = 1;
   if (args.empty()) {
-    program.print_usage();
+    printUsage(program);
   } else if (const std::string& word = args[0]; word == "-v" || word == "--version" || word == "version") {
     WriteStdout(std::string(program.version) + "\n");
     status = 0;
   } else if (word == kSchemaWord) {
-    if (auto printed = PrintSchema(stdout, program.build_schema()); !printed) {
+    if (auto printed = PrintSchema(stdout, buildSchema(program)); !printed) {
       Fatal(std::string(kSchemaFailure) + printed.error().message);
     }
     status = 0;
@@ -119,10 +122,10 @@ int RunProgram(const Program& program, int argc, char** argv) {
       break;
     }
     if (command != nullptr) {
-      status = command->run(std::vector<std::string>(args.begin() + 1, args.end()));
+      status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
     } else {
       WriteStdout("Unknown command: " + word + "\n");
-      program.print_usage();
+      printUsage(program);
     }
   }
   std::fflush(stdout);

@@ -1,6 +1,6 @@
-// The program side of the command-line frame. A program is two tables: one
-// of its commands (name, usage and schema texts, flag table, entry point,
-// first step) and, per command, one of its flags, each bound to a field of
+// The program side of the command-line frame. A program is a table of its
+// commands (name, usage and schema texts, flag table, entry point, first
+// step) and, per command, a table of its flags, each bound to a field of
 // the command's options record. From them come the dispatch, the usage
 // text, the schema, each command's parser, -h help and required-flag check,
 // and the out-of-memory set-up. Only programs use this; it prints and exits.
@@ -165,9 +165,12 @@ class FlagTable {
   std::vector<FlagSchema> (*schema_)(const void*, size_t);
 };
 
-// A working command: receives the arguments after the command word and
-// returns the exit status, or ends the process itself (fatal errors).
-using CommandFn = int (*)(const std::vector<std::string>& args);
+struct Command;
+
+// A working command: receives its row and the arguments after the command
+// word and returns the exit status, or ends the process itself (fatal
+// errors).
+using CommandFn = int (*)(const Command& command, const std::vector<std::string>& args);
 
 // One row of a program's commands table.
 struct Command {
@@ -179,32 +182,43 @@ struct Command {
   CommandFn run;
 };
 
+// The entry point of a command that parses its flags by kFlags, checks the
+// required ones and hands the options record to kRun.
+template <const auto& kFlags, auto kRun>
+int RunCommand(const Command& command, const std::vector<std::string>& args) {
+  return kRun(ParseCommandFlags(command.name, kFlags, args));
+}
+
 // Whether the usage text also lists "schema" and ends by pointing at the
 // first command's -h.
 enum class UsageEnd { kCommands, kSchemaAndHelpHint };
 
-// The usage text: the program line, the commands with their usage lines
-// aligned, and the end.
-std::string UsageText(std::string_view program, std::span<const Command> commands, UsageEnd end);
-
-// The self-description: the commands' schema entries, then "schema".
-SkillSchema ProgramSchema(std::string_view program, std::string_view description,
-                          std::span<const Command> commands);
-
+// A program: its name and schema description, version text and commands.
 struct Program {
+  std::string_view name;
+  std::string_view description;
   std::string_view version;
-  void (*print_usage)();  // writes to standard output
-  SkillSchema (*build_schema)();
   std::span<const Command> commands;
+  UsageEnd usage_end = UsageEnd::kCommands;
   void (*set_up)() = nullptr;  // runs once the out-of-memory handler is in place
 };
+
+// The usage text: the program line, the commands with their usage lines
+// aligned, and the end.
+std::string UsageText(const Program& program);
+
+// Writes the usage text to standard output.
+void printUsage(const Program& program);
+
+// The self-description: the commands' schema entries, then "schema".
+SkillSchema buildSchema(const Program& program);
 
 // The fatal message prefix the program starts with for argv[1]: the
 // command's first step, schema's own, or none.
 std::string_view StartingStep(std::span<const Command> commands, int argc, char** argv);
 
 // Installs the out-of-memory handler for the starting step, runs set_up,
-// then runs the frame on argv and returns the exit status: a command's own
+// then runs the frame on argv (with the program's own name first) and returns the exit status: a command's own
 // status, or the frame's for usage, version and schema. Standard output is
 // flushed before it returns.
 int RunProgram(const Program& program, int argc, char** argv);

@@ -22,13 +22,8 @@ constexpr Flag<IngestOptions> kIngestFlags[] = {
     SyncFlag<IngestOptions>(),
 };
 
-int runProduce(const std::vector<std::string>& args) {
-  return Produce(ParseCommandFlags("produce", kProduceFlags, args));
-}
-
-int runIngest(const std::vector<std::string>& args) {
-  return Ingest(ParseCommandFlags("ingest", kIngestFlags, args));
-}
+constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
+constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
 
 constexpr std::string_view kAbsPathStep = "Failed to resolve absolute path of directory: ";
 
@@ -40,16 +35,13 @@ constexpr Command kCommands[] = {
      kIngestFlags, runIngest},
 };
 
-void printUsage() { WriteStdout(UsageText("quarn-csv", kCommands, UsageEnd::kCommands)); }
-
-SkillSchema buildSchema() {
-  return ProgramSchema("quarn-csv",
-                       "Produce and ingest QUARN bundles from a directory of CSV files, inferring column "
-                       "types and profiles.",
-                       kCommands);
-}
-
-constexpr Program kProgram{QUARN_VERSION, printUsage, buildSchema, kCommands};
+constexpr Program kProgram{
+    .name = "quarn-csv",
+    .description = "Produce and ingest QUARN bundles from a directory of CSV files, inferring "
+                   "column types and profiles.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+};
 
 }  // namespace
 }  // namespace quarn::csv

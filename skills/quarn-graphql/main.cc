@@ -20,13 +20,8 @@ constexpr Flag<IngestOptions> kIngestFlags[] = {
     SyncFlag<IngestOptions>(),
 };
 
-int runProduce(const std::vector<std::string>& args) {
-  return Produce(ParseCommandFlags("produce", kProduceFlags, args));
-}
-
-int runIngest(const std::vector<std::string>& args) {
-  return Ingest(ParseCommandFlags("ingest", kIngestFlags, args));
-}
+constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
+constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
 
 constexpr std::string_view kLoadStep = "Failed to load GraphQL schema: ";
 
@@ -38,16 +33,13 @@ constexpr Command kCommands[] = {
      kIngestFlags, runIngest},
 };
 
-void printUsage() { WriteStdout(UsageText("quarn-graphql", kCommands, UsageEnd::kCommands)); }
-
-SkillSchema buildSchema() {
-  return ProgramSchema("quarn-graphql",
-                       "Produce and ingest QUARN bundles from a GraphQL SDL: types, queries, and mutations "
-                       "with relationship edges.",
-                       kCommands);
-}
-
-constexpr Program kProgram{QUARN_VERSION, printUsage, buildSchema, kCommands};
+constexpr Program kProgram{
+    .name = "quarn-graphql",
+    .description = "Produce and ingest QUARN bundles from a GraphQL SDL: types, queries, and "
+                   "mutations with relationship edges.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+};
 
 }  // namespace
 }  // namespace quarn::graphql

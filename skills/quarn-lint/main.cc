@@ -19,7 +19,7 @@ constexpr Flag<LintOptions> kLintFlags[] = {
     JsonFlag<LintOptions>(),
 };
 
-int runLint(const std::vector<std::string>& args) { return Lint(ParseCommandFlags("lint", kLintFlags, args)); }
+constexpr CommandFn runLint = RunCommand<kLintFlags, Lint>;
 
 constexpr Command kCommands[] = {
     {"lint", "Validate an QUARN bundle (spec conformance + coverage); exit 1 on violations",
@@ -27,16 +27,14 @@ constexpr Command kCommands[] = {
      kLintFlags, runLint},
 };
 
-void printUsage() { WriteStdout(UsageText("quarn-lint", kCommands, UsageEnd::kSchemaAndHelpHint)); }
-
-SkillSchema buildSchema() {
-  return ProgramSchema("quarn-lint",
-                       "Validate an QUARN bundle for spec conformance and enrichment coverage, gating CI via "
-                       "exit code.",
-                       kCommands);
-}
-
-constexpr Program kProgram{QUARN_VERSION, printUsage, buildSchema, kCommands};
+constexpr Program kProgram{
+    .name = "quarn-lint",
+    .description = "Validate an QUARN bundle for spec conformance and enrichment coverage, gating "
+                   "CI via exit code.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+    .usage_end = UsageEnd::kSchemaAndHelpHint,
+};
 
 }  // namespace
 }  // namespace quarn::lint

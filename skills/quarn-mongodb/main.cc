@@ -34,24 +34,18 @@ constexpr Flag<IngestOptions> kIngestFlags[] = {
      "Create missing collections (structure only)."},
 };
 
-// The connection string comes from -uri or the environment before the
-// required flags are checked.
-template <typename Options, size_t N>
-Options ParseWithConnection(std::string_view command, const Flag<Options> (&flags)[N],
-                            const std::vector<std::string>& args) {
-  Options options = ParseFlagsOrExit(command, flags, args);
+// The entry points: the connection string comes from -uri or the
+// environment before the required flags are checked.
+template <const auto& kFlags, auto kRun>
+int RunConnected(const Command& command, const std::vector<std::string>& args) {
+  auto options = ParseFlagsOrExit(command.name, kFlags, args);
   options.uri = resolveURI(options.uri);
-  RequireFlags(command, flags, options);
-  return options;
+  RequireFlags(command.name, kFlags, options);
+  return kRun(options);
 }
 
-int runProduce(const std::vector<std::string>& args) {
-  return Produce(ParseWithConnection("produce", kProduceFlags, args));
-}
-
-int runIngest(const std::vector<std::string>& args) {
-  return Ingest(ParseWithConnection("ingest", kIngestFlags, args));
-}
+constexpr CommandFn runProduce = RunConnected<kProduceFlags, Produce>;
+constexpr CommandFn runIngest = RunConnected<kIngestFlags, Ingest>;
 
 constexpr std::string_view kListStep = "Failed to list collections: ";
 
@@ -63,15 +57,6 @@ constexpr Command kCommands[] = {
      "Verify a bundle against the database; --sync creates missing collections.", kListStep, kIngestFlags,
      runIngest},
 };
-
-void printUsage() { WriteStdout(UsageText("quarn-mongodb", kCommands, UsageEnd::kCommands)); }
-
-SkillSchema buildSchema() {
-  return ProgramSchema("quarn-mongodb",
-                       "Produce and ingest QUARN bundles from a MongoDB database by sampling documents to "
-                       "infer collection schemas.",
-                       kCommands);
-}
 
 // The driver's allocations end the program with the fatal line when they
 // fail, as every other allocation does, instead of aborting.
@@ -102,7 +87,14 @@ void InstallBsonAllocator() {
   bson_mem_set_vtable(&vtable);
 }
 
-constexpr Program kProgram{QUARN_VERSION, printUsage, buildSchema, kCommands, InstallBsonAllocator};
+constexpr Program kProgram{
+    .name = "quarn-mongodb",
+    .description = "Produce and ingest QUARN bundles from a MongoDB database by sampling documents "
+                   "to infer collection schemas.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+    .set_up = InstallBsonAllocator,
+};
 
 }  // namespace
 }  // namespace quarn::mongodb

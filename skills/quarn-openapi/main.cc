@@ -20,13 +20,8 @@ constexpr Flag<IngestOptions> kIngestFlags[] = {
     SyncFlag<IngestOptions>(),
 };
 
-int runProduce(const std::vector<std::string>& args) {
-  return Produce(ParseCommandFlags("produce", kProduceFlags, args));
-}
-
-int runIngest(const std::vector<std::string>& args) {
-  return Ingest(ParseCommandFlags("ingest", kIngestFlags, args));
-}
+constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
+constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
 
 constexpr std::string_view kLoadStep = "Failed to load spec: ";
 
@@ -38,16 +33,13 @@ constexpr Command kCommands[] = {
      kIngestFlags, runIngest},
 };
 
-void printUsage() { WriteStdout(UsageText("quarn-openapi", kCommands, UsageEnd::kCommands)); }
-
-SkillSchema buildSchema() {
-  return ProgramSchema("quarn-openapi",
-                       "Produce and ingest QUARN bundles from an OpenAPI/Swagger spec: one concept per "
-                       "endpoint and schema.",
-                       kCommands);
-}
-
-constexpr Program kProgram{QUARN_VERSION, printUsage, buildSchema, kCommands};
+constexpr Program kProgram{
+    .name = "quarn-openapi",
+    .description = "Produce and ingest QUARN bundles from an OpenAPI/Swagger spec: one concept per "
+                   "endpoint and schema.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+};
 
 }  // namespace
 }  // namespace quarn::openapi

@@ -38,13 +38,8 @@ constexpr Flag<CoverageOptions> kCoverageFlags[] = {
     JsonFlag<CoverageOptions>(),
 };
 
-int runRender(const std::vector<std::string>& args) {
-  return Render(ParseCommandFlags("render", kRenderFlags, args));
-}
-
-int runCoverage(const std::vector<std::string>& args) {
-  return Coverage(ParseCommandFlags("coverage", kCoverageFlags, args));
-}
+constexpr CommandFn runRender = RunCommand<kRenderFlags, Render>;
+constexpr CommandFn runCoverage = RunCommand<kCoverageFlags, Coverage>;
 
 constexpr Command kCommands[] = {
     {"render", "Render an QUARN bundle to a self-contained index.html",
@@ -55,14 +50,13 @@ constexpr Command kCommands[] = {
      kCoverageFlags, runCoverage},
 };
 
-void printUsage() { WriteStdout(UsageText("quarn-viz", kCommands, UsageEnd::kSchemaAndHelpHint)); }
-
-SkillSchema buildSchema() {
-  return ProgramSchema("quarn-viz", "Render an QUARN bundle into a single self-contained interactive index.html.",
-                       kCommands);
-}
-
-constexpr Program kProgram{QUARN_VERSION, printUsage, buildSchema, kCommands};
+constexpr Program kProgram{
+    .name = "quarn-viz",
+    .description = "Render an QUARN bundle into a single self-contained interactive index.html.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+    .usage_end = UsageEnd::kSchemaAndHelpHint,
+};
 
 }  // namespace
 }  // namespace quarn::viz
