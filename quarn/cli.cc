@@ -70,7 +70,8 @@ std::string UsageText(const Program& program) {
   const std::string name(program.name);
   std::string out = "Usage: " + name + " <command> [options]\nCommands:\n";
   for (const auto& [word, text] : lines) {
-    out += "  " + std::string(word) + std::string(width - word.size() + 2, ' ') + "- " + std::string(text) + "\n";
+    const std::string pad(width - word.size() + 2, ' ');
+    out += "  " + std::string(word) + pad + "- " + std::string(text) + "\n";
   }
   if (with_schema && !program.commands.empty()) {
     out += "\nRun '" + name + " " + std::string(program.commands.front().name) + " -h' for options.\n";

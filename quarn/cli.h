@@ -77,12 +77,12 @@ void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args);
 // empty.
 [[noreturn]] void FailForMissingFlag(const FlagSet& flags);
 
-// The flag set named after the command word, bound to options.
+// Adds the table's flags to set, each bound to its field of options.
 template <typename Options>
 void BindFlags(FlagSet& set, std::span<const Flag<Options>> flags, Options& options) {
   for (const Flag<Options>& flag : flags) {
-    std::visit([&](auto field) { set.Bind(std::string(flag.name), &(options.*field), std::string(flag.help)); },
-               flag.field);
+    auto bind = [&](auto field) { set.Bind(std::string(flag.name), &(options.*field), std::string(flag.help)); };
+    std::visit(bind, flag.field);
   }
 }
 
@@ -177,7 +177,7 @@ struct Command {
   std::string_view name;
   std::string_view usage;        // its line in the usage text, after the name
   std::string_view description;  // its schema description
-  std::string_view first_step;   // fatal prefix should memory run out before its first step names one
+  std::string_view first_step;   // out-of-memory fatal prefix until the command names a step
   FlagTable flags;
   CommandFn run;
 };
@@ -218,9 +218,9 @@ SkillSchema buildSchema(const Program& program);
 std::string_view StartingStep(std::span<const Command> commands, int argc, char** argv);
 
 // Installs the out-of-memory handler for the starting step, runs set_up,
-// then runs the frame on argv (with the program's own name first) and returns the exit status: a command's own
-// status, or the frame's for usage, version and schema. Standard output is
-// flushed before it returns.
+// then runs the frame on argv (the program's own name first) and returns
+// the exit status: a command's own status, or the frame's for usage,
+// version and schema. Standard output is flushed before it returns.
 int RunProgram(const Program& program, int argc, char** argv);
 
 // The commands' one way to standard output and standard error: buffered
