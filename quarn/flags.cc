@@ -59,30 +59,6 @@ void FlagSet::Bind(std::string name, double* value, std::string help) {
   f.f = value;
 }
 
-std::string* FlagSet::String(std::string name, std::string def, std::string help) {
-  std::string* value = &strings_.emplace_back(std::move(def));
-  Bind(std::move(name), value, std::move(help));
-  return value;
-}
-
-int64_t* FlagSet::Int(std::string name, int64_t def, std::string help) {
-  int64_t* value = &ints_.emplace_back(def);
-  Bind(std::move(name), value, std::move(help));
-  return value;
-}
-
-bool* FlagSet::Bool(std::string name, bool def, std::string help) {
-  bool* value = &bools_.emplace_back(def);
-  Bind(std::move(name), value, std::move(help));
-  return value;
-}
-
-double* FlagSet::Float(std::string name, double def, std::string help) {
-  double* value = &floats_.emplace_back(def);
-  Bind(std::move(name), value, std::move(help));
-  return value;
-}
-
 FlagSet::Flag* FlagSet::Find(std::string_view name) {
   for (Flag& f : flags_) {
     if (f.name == name) return &f;

@@ -27,13 +27,6 @@ class FlagSet {
   void Bind(std::string name, bool* value, std::string help);
   void Bind(std::string name, double* value, std::string help);
 
-  // Each returns a pointer to a value the set owns, valid as long as the set
-  // lives, that starts at def.
-  std::string* String(std::string name, std::string def, std::string help);
-  int64_t* Int(std::string name, int64_t def, std::string help);
-  bool* Bool(std::string name, bool def, std::string help);
-  double* Float(std::string name, double def, std::string help);
-
   enum class Outcome { kOk, kHelp, kError };
   struct ParseResult {
     Outcome outcome = Outcome::kOk;
@@ -71,10 +64,6 @@ class FlagSet {
 
   std::string name_;
   std::deque<Flag> flags_;
-  std::deque<std::string> strings_;
-  std::deque<int64_t> ints_;
-  std::deque<bool> bools_;
-  std::deque<double> floats_;
   std::vector<std::string> rest_;
 };
 
