@@ -25,7 +25,7 @@ thread_local bool t_throws = false;
 
 void CopyPrefix(char* to, const char* from, size_t n) {
   n = std::min(n, kPrefixMax);
-  std::memcpy(to, from, n);
+  if (n > 0) std::memcpy(to, from, n);  // an empty view may hold no pointer
   to[n] = '\0';
 }
 
