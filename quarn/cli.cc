@@ -1,10 +1,14 @@
 #include "quarn/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "quarn/fatal.h"
+#include "quarn/oom.h"
+#include "quarn/text.h"
 
 namespace quarn {
 
@@ -17,32 +21,112 @@ namespace {
   std::exit(status);
 }
 
+constexpr std::string_view kSchemaWord = "schema";
+constexpr std::string_view kSchemaFailure = "Failed to print schema: ";
+constexpr std::string_view kSchemaUsage = "Print this skill's machine-readable JSON self-description";
+
+std::string SchemaText(const std::string& value) { return value; }
+std::string SchemaText(int64_t value) { return std::to_string(value); }
+std::string SchemaText(bool value) { return value ? "true" : "false"; }
+std::string SchemaText(double value) { return FormatFloat(value); }
+
+template <typename T>
+FlagSchema Entry(std::string_view name, std::string_view type, std::string_view description, bool required,
+                 std::string_view env, const T& def) {
+  return {std::string(name), std::string(type), std::string(description), required, SchemaText(def),
+          std::string(env)};
+}
+
 }  // namespace
 
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, const std::string& def) {
+  return Entry(name, "string", description, required, env, def);
+}
+
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, int64_t def) {
+  return Entry(name, "int", description, required, env, def);
+}
+
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, bool def) {
+  return Entry(name, "bool", description, required, env, def);
+}
+
+FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, bool required,
+                        std::string_view env, double def) {
+  return Entry(name, "string", description, required, env, def);
+}
+
+std::string UsageText(const Program& program) {
+  const bool with_schema = program.usage_end == UsageEnd::kSchemaAndHelpHint;
+  std::vector<std::pair<std::string_view, std::string_view>> lines;
+  for (const Command& c : program.commands) lines.emplace_back(c.name, c.usage);
+  if (with_schema) lines.emplace_back(kSchemaWord, kSchemaUsage);
+  size_t width = 0;
+  for (const auto& line : lines) width = std::max(width, line.first.size());
+
+  const std::string name(program.name);
+  std::string out = "Usage: " + name + " <command> [options]\nCommands:\n";
+  for (const auto& [word, text] : lines) {
+    const std::string pad(width - word.size() + 2, ' ');
+    out += "  " + std::string(word) + pad + "- " + std::string(text) + "\n";
+  }
+  if (with_schema && !program.commands.empty()) {
+    out += "\nRun '" + name + " " + std::string(program.commands.front().name) + " -h' for options.\n";
+  }
+  return out;
+}
+
+void printUsage(const Program& program) { WriteStdout(UsageText(program)); }
+
+SkillSchema buildSchema(const Program& program) {
+  SkillSchema schema{std::string(program.name), std::string(program.description), {}};
+  for (const Command& c : program.commands) {
+    schema.commands.push_back({std::string(c.name), std::string(c.description), c.flags.Schema()});
+  }
+  schema.commands.push_back({std::string(kSchemaWord), std::string(kSchemaUsage) + ".", {}});
+  return schema;
+}
+
+std::string_view StartingStep(std::span<const Command> commands, int argc, char** argv) {
+  if (argc < 2) return {};
+  const std::string_view word = argv[1];
+  if (word == kSchemaWord) return kSchemaFailure;
+  for (const Command& c : commands) {
+    if (c.name == word) return c.first_step;
+  }
+  return {};
+}
+
 int RunProgram(const Program& program, int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
+  InstallOutOfMemoryHandler(StartingStep(program.commands, argc, argv));
+  if (program.set_up != nullptr) program.set_up();
+  const std::vector<std::string> args(argv + 1, argv + argc);
   int status = 1;
   if (args.empty()) {
-    program.print_usage();
+    printUsage(program);
   } else if (const std::string& word = args[0]; word == "-v" || word == "--version" || word == "version") {
-    WriteStdout(program.version + "\n");
+    WriteStdout(std::string(program.version) + "\n");
     status = 0;
-  } else if (word == "schema") {
-    if (auto printed = PrintSchema(stdout, program.build_schema()); !printed) {
-      Fatal("Failed to print schema: " + printed.error().message);
+  } else if (word == kSchemaWord) {
+    if (auto printed = PrintSchema(stdout, buildSchema(program)); !printed) {
+      Fatal(std::string(kSchemaFailure) + printed.error().message);
     }
     status = 0;
   } else {
-    bool found = false;
-    for (const auto& [name, run] : program.commands) {
-      if (name != word) continue;
-      found = true;
-      status = run(std::vector<std::string>(args.begin() + 1, args.end()));
+    const Command* command = nullptr;
+    for (const Command& c : program.commands) {
+      if (c.name != word) continue;
+      command = &c;
       break;
     }
-    if (!found) {
+    if (command != nullptr) {
+      status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+    } else {
       WriteStdout("Unknown command: " + word + "\n");
-      program.print_usage();
+      printUsage(program);
     }
   }
   std::fflush(stdout);
@@ -63,13 +147,9 @@ void ParseFlagsOrExit(FlagSet& flags, const std::vector<std::string>& args) {
   }
 }
 
-void RequireFlags(const FlagSet& flags, std::initializer_list<const std::string*> values) {
-  for (const std::string* value : values) {
-    if (value->empty()) {
-      WriteStderr(flags.Help());
-      Exit(1);
-    }
-  }
+void FailForMissingFlag(const FlagSet& flags) {
+  WriteStderr(flags.Help());
+  Exit(1);
 }
 
 namespace {

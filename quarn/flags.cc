@@ -25,50 +25,38 @@ size_t RuneCount(std::string_view s) {
 
 }  // namespace
 
-std::string* FlagSet::String(std::string name, std::string def, std::string help) {
-  std::string& value = strings_.emplace_back(def);
+FlagSet::Flag& FlagSet::Add(std::string name, Kind kind, std::string help) {
   Flag& f = flags_.emplace_back();
   f.name = std::move(name);
-  f.kind = Kind::kString;
+  f.kind = kind;
   f.help = std::move(help);
-  f.def_text = std::move(def);
-  f.s = &value;
-  return &value;
+  return f;
 }
 
-int64_t* FlagSet::Int(std::string name, int64_t def, std::string help) {
-  int64_t& value = ints_.emplace_back(def);
-  Flag& f = flags_.emplace_back();
-  f.name = std::move(name);
-  f.kind = Kind::kInt;
-  f.help = std::move(help);
-  if (def != 0) f.def_text = std::to_string(def);
-  f.i = &value;
-  return &value;
+void FlagSet::Bind(std::string name, std::string* value, std::string help) {
+  Flag& f = Add(std::move(name), Kind::kString, std::move(help));
+  f.def_text = *value;
+  f.s = value;
 }
 
-bool* FlagSet::Bool(std::string name, bool def, std::string help) {
-  bool& value = bools_.emplace_back(def);
-  Flag& f = flags_.emplace_back();
-  f.name = std::move(name);
-  f.kind = Kind::kBool;
-  f.help = std::move(help);
-  if (def) f.def_text = "true";
-  f.b = &value;
-  return &value;
+void FlagSet::Bind(std::string name, int64_t* value, std::string help) {
+  Flag& f = Add(std::move(name), Kind::kInt, std::move(help));
+  if (*value != 0) f.def_text = std::to_string(*value);
+  f.i = value;
 }
 
-double* FlagSet::Float(std::string name, double def, std::string help) {
-  double& value = floats_.emplace_back(def);
-  Flag& f = flags_.emplace_back();
-  f.name = std::move(name);
-  f.kind = Kind::kFloat;
-  f.help = std::move(help);
+void FlagSet::Bind(std::string name, bool* value, std::string help) {
+  Flag& f = Add(std::move(name), Kind::kBool, std::move(help));
+  if (*value) f.def_text = "true";
+  f.b = value;
+}
+
+void FlagSet::Bind(std::string name, double* value, std::string help) {
+  Flag& f = Add(std::move(name), Kind::kFloat, std::move(help));
   // Zero means the text "0": a negative zero still shows its default.
-  const std::string text = FormatFloat(def);
+  const std::string text = FormatFloat(*value);
   if (text != "0") f.def_text = text;
-  f.f = &value;
-  return &value;
+  f.f = value;
 }
 
 FlagSet::Flag* FlagSet::Find(std::string_view name) {

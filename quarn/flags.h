@@ -19,12 +19,13 @@ class FlagSet {
   FlagSet(const FlagSet&) = delete;
   FlagSet& operator=(const FlagSet&) = delete;
 
-  // Each returns a pointer to the value, valid as long as the set lives.
-  // Names are unique within a set and given without dashes.
-  std::string* String(std::string name, std::string def, std::string help);
-  int64_t* Int(std::string name, int64_t def, std::string help);
-  bool* Bool(std::string name, bool def, std::string help);
-  double* Float(std::string name, double def, std::string help);
+  // Each binds a flag to a variable the caller owns, which must outlive
+  // the set; the variable's value when bound is the flag's default. Names
+  // are unique within a set and given without dashes.
+  void Bind(std::string name, std::string* value, std::string help);
+  void Bind(std::string name, int64_t* value, std::string help);
+  void Bind(std::string name, bool* value, std::string help);
+  void Bind(std::string name, double* value, std::string help);
 
   enum class Outcome { kOk, kHelp, kError };
   struct ParseResult {
@@ -57,15 +58,12 @@ class FlagSet {
     double* f = nullptr;
     bool set = false;
   };
+  Flag& Add(std::string name, Kind kind, std::string help);
   Flag* Find(std::string_view name);
   const Flag* Find(std::string_view name) const;
 
   std::string name_;
   std::deque<Flag> flags_;
-  std::deque<std::string> strings_;
-  std::deque<int64_t> ints_;
-  std::deque<bool> bools_;
-  std::deque<double> floats_;
   std::vector<std::string> rest_;
 };
 

@@ -10,15 +10,22 @@ namespace {
 // A flag set with one flag of every kind, and the values after parsing in
 // one comparable line.
 struct Fixture {
+  std::string dir;
+  int64_t n = 0;
+  double f = 0;
+  bool profile = false;
   FlagSet flags{"produce"};
-  std::string* dir = flags.String("dir", "", "directory");
-  int64_t* n = flags.Int("n", 0, "count");
-  double* f = flags.Float("f", 0, "fraction");
-  bool* profile = flags.Bool("profile", false, "profile");
+
+  Fixture() {
+    flags.Bind("dir", &dir, "directory");
+    flags.Bind("n", &n, "count");
+    flags.Bind("f", &f, "fraction");
+    flags.Bind("profile", &profile, "profile");
+  }
 
   std::string Values() const {
-    return "dir=" + *dir + " n=" + std::to_string(*n) + " f=" + FormatFloat(*f) +
-           " profile=" + (*profile ? "true" : "false") + " rest=" + Join(flags.Rest(), ",");
+    return "dir=" + dir + " n=" + std::to_string(n) + " f=" + FormatFloat(f) +
+           " profile=" + (profile ? "true" : "false") + " rest=" + Join(flags.Rest(), ",");
   }
 };
 
@@ -87,46 +94,52 @@ TEST(FlagSetTest, ParseSyntaxAndValues) {
 }
 
 TEST(FlagSetTest, DefinedHelpFlagIsAnOrdinaryFlag) {
+  bool h = false;
   FlagSet flags("x");
-  bool* h = flags.Bool("h", false, "");
+  flags.Bind("h", &h, "");
   EXPECT_EQ(flags.Parse({"-h"}).outcome, FlagSet::Outcome::kOk);
-  EXPECT_TRUE(*h);
+  EXPECT_TRUE(h);
   EXPECT_EQ(flags.Parse({"-help"}).outcome, FlagSet::Outcome::kHelp);
 }
 
 TEST(FlagSetTest, IsSetAndDefaults) {
+  std::string lang = "en";
+  int64_t sample = 100;
+  bool types = true;
+  double min = 0.5;
   FlagSet flags("x");
-  std::string* lang = flags.String("lang", "en", "");
-  int64_t* sample = flags.Int("sample", 100, "");
-  bool* types = flags.Bool("require-types", true, "");
-  double* min = flags.Float("min", 0.5, "");
-  EXPECT_EQ(*lang, "en");
-  EXPECT_EQ(*sample, 100);
-  EXPECT_TRUE(*types);
-  EXPECT_EQ(*min, 0.5);
+  flags.Bind("lang", &lang, "");
+  flags.Bind("sample", &sample, "");
+  flags.Bind("require-types", &types, "");
+  flags.Bind("min", &min, "");
   ASSERT_EQ(flags.Parse({"-lang=", "-require-types=false"}).outcome, FlagSet::Outcome::kOk);
   EXPECT_TRUE(flags.IsSet("lang"));
   EXPECT_TRUE(flags.IsSet("require-types"));
   EXPECT_FALSE(flags.IsSet("sample"));
   EXPECT_FALSE(flags.IsSet("nope"));
-  EXPECT_EQ(*lang, "");
-  EXPECT_FALSE(*types);
-  EXPECT_EQ(*sample, 100);
+  EXPECT_EQ(lang, "");
+  EXPECT_FALSE(types);
+  EXPECT_EQ(sample, 100);
+  EXPECT_EQ(min, 0.5);
 }
 
 TEST(FlagSetTest, HelpLayout) {
+  std::string theme = "system", x, author_url, quote = "a\"b";
+  bool v = false, require_types = true, b = true;
+  int64_t sample = 100, threshold = 0;
+  double min = 2.5, max = 0;
   FlagSet flags("render");
-  flags.String("theme", "system", "Initial theme: light,\ndark, or system");
-  flags.Bool("v", false, "verbose");
-  flags.Bool("require-types", true, "Fail on 100% of %s");
-  flags.String("x", "", "one-letter text");
-  flags.Int("sample", 100, "Documents to sample");
-  flags.Int("threshold", 0, "Zero default");
-  flags.Float("min", 2.5, "Minimum");
-  flags.Float("max", 0, "Zero float");
-  flags.Bool("b", true, "short with default");
-  flags.String("author-url", "", "");
-  flags.String("quote", "a\"b", "quoted default");
+  flags.Bind("theme", &theme, "Initial theme: light,\ndark, or system");
+  flags.Bind("v", &v, "verbose");
+  flags.Bind("require-types", &require_types, "Fail on 100% of %s");
+  flags.Bind("x", &x, "one-letter text");
+  flags.Bind("sample", &sample, "Documents to sample");
+  flags.Bind("threshold", &threshold, "Zero default");
+  flags.Bind("min", &min, "Minimum");
+  flags.Bind("max", &max, "Zero float");
+  flags.Bind("b", &b, "short with default");
+  flags.Bind("author-url", &author_url, "");
+  flags.Bind("quote", &quote, "quoted default");
   const std::string want =
       "Usage of render:\n"
       "  -author-url string\n"

@@ -25,7 +25,7 @@ thread_local bool t_throws = false;
 
 void CopyPrefix(char* to, const char* from, size_t n) {
   n = std::min(n, kPrefixMax);
-  std::memcpy(to, from, n);
+  if (n > 0) std::memcpy(to, from, n);  // an empty view may hold no pointer
   to[n] = '\0';
 }
 
@@ -49,18 +49,8 @@ void FailForOutOfMemory() {
   Fatal(message);
 }
 
-void InstallOutOfMemoryHandler(
-    int argc, char** argv,
-    std::initializer_list<std::pair<std::string_view, std::string_view>> prefixes) {
+void InstallOutOfMemoryHandler(std::string_view prefix) {
   if (g_reserve == nullptr) g_reserve = std::malloc(kReserveBytes);
-  std::string_view prefix;
-  if (argc > 1) {
-    const std::string_view word = argv[1];
-    if (word == "schema") prefix = "Failed to print schema: ";
-    for (const auto& [command, text] : prefixes) {
-      if (command == word) prefix = text;
-    }
-  }
   {
     std::lock_guard lock(g_mu);
     CopyPrefix(g_prefix, prefix.data(), prefix.size());

@@ -9,17 +9,14 @@
 #ifndef QUARN_OOM_H_
 #define QUARN_OOM_H_
 
-#include <initializer_list>
+#include <cstddef>
 #include <string_view>
-#include <utility>
 
 namespace quarn {
 
-// Installs the handler. prefixes maps a command word (argv[1]) to the
-// prefix its run starts with; "schema" has its own.
-void InstallOutOfMemoryHandler(
-    int argc, char** argv,
-    std::initializer_list<std::pair<std::string_view, std::string_view>> prefixes);
+// Installs the handler; prefix is the fatal message prefix of the step the
+// program starts in (the command's first step, cli.h picks it).
+void InstallOutOfMemoryHandler(std::string_view prefix);
 
 // The fatal message prefix of the step the program is in, for as long as
 // the object lives; the previous one comes back afterwards. Prefixes

@@ -14,9 +14,7 @@ std::string Message() {
 }
 
 TEST(OutOfMemoryTest, StepsNestAndComeBack) {
-  char arg0[] = "quarn-x", arg1[] = "lint";
-  char* argv[] = {arg0, arg1, nullptr};
-  InstallOutOfMemoryHandler(2, argv, {{"render", "Failed to render: "}, {"lint", "Failed to scan bundle: "}});
+  InstallOutOfMemoryHandler("Failed to scan bundle: ");
   EXPECT_EQ(Message(), "Failed to scan bundle: out of memory");
   {
     OutOfMemoryStep outer("Failed to read CSV a.csv: ");
@@ -34,9 +32,7 @@ TEST(OutOfMemoryTest, StepsNestAndComeBack) {
 }
 
 TEST(OutOfMemoryDeathTest, FailedAllocationEndsWithTheStepsFatalLineOrThrows) {
-  char arg0[] = "quarn-x", arg1[] = "schema";
-  char* argv[] = {arg0, arg1, nullptr};
-  InstallOutOfMemoryHandler(2, argv, {});
+  InstallOutOfMemoryHandler("Failed to print schema: ");
   std::new_handler handler = std::get_new_handler();
   ASSERT_NE(handler, nullptr);
   {

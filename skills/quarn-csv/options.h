@@ -1,11 +1,11 @@
-// The working commands of quarn-csv: the options each one runs with, its
-// entry point (returning the exit status) and its command-line front end.
+// The working commands of quarn-csv: the options each one runs with and its
+// entry point, returning the exit status. main.cc binds the flags to the
+// fields.
 #ifndef QUARN_CSV_OPTIONS_H_
 #define QUARN_CSV_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace quarn::csv {
 
@@ -24,11 +24,6 @@ struct IngestOptions {
 
 int Produce(const ProduceOptions& options);
 int Ingest(const IngestOptions& options);
-
-// Parse the arguments after the command word, check the required flags
-// (exiting on failure) and run the command; return its exit status.
-int runProduce(const std::vector<std::string>& args);
-int runIngest(const std::vector<std::string>& args);
 
 }  // namespace quarn::csv
 

@@ -1,61 +1,47 @@
 // quarn-graphql: documents a GraphQL schema file as a bundle of type and
 // operation concepts, and checks a bundle against it.
-#include <cstdio>
-
 #include "options.h"
 #include "quarn/cli.h"
-#include "quarn/oom.h"
-#include "quarn/schema.h"
 
-#ifndef QUARN_VERSION
-#define QUARN_VERSION "dev"
-#endif
-
+namespace quarn::graphql {
 namespace {
 
-void printUsage() {
-  std::fputs(
-      "Usage: quarn-graphql <command> [options]\n"
-      "Commands:\n"
-      "  produce  - Create an QUARN bundle from a GraphQL SDL document\n"
-      "  ingest   - Verify a bundle against the schema; --sync writes descriptions to .quarn-metadata.yaml\n",
-      stdout);
-}
+constexpr std::string_view kSchemaHelp = "Path to the GraphQL SDL file (required)";
+constexpr std::string_view kSchemaDescription = "Path to the GraphQL SDL file.";
 
-quarn::SkillSchema buildSchema() {
-  return {
-      .name = "quarn-graphql",
-      .description = "Produce and ingest QUARN bundles from a GraphQL SDL: types, queries, and mutations "
-                     "with relationship edges.",
-      .commands =
-          {
-              {"produce",
-               "Create an QUARN bundle from a GraphQL SDL document.",
-               {
-                   {"schema", "string", "Path to the GraphQL SDL file.", true, "", ""},
-                   {"out", "string", "Output QUARN bundle directory.", true, "", ""},
-               }},
-              {"ingest",
-               "Verify a bundle against the schema; --sync writes descriptions to .quarn-metadata.yaml.",
-               {
-                   {"schema", "string", "Path to the GraphQL SDL file.", true, "", ""},
-                   {"bundle", "string", "Path to existing QUARN bundle directory.", true, "", ""},
-                   {"sync", "bool", "Write descriptions back to .quarn-metadata.yaml.", false, "false", ""},
-               }},
-              {"schema", "Print this skill's machine-readable JSON self-description.", {}},
-          },
-  };
-}
+constexpr Flag<ProduceOptions> kProduceFlags[] = {
+    {"schema", &ProduceOptions::schema, kSchemaHelp, kSchemaDescription, kRequired},
+    OutFlag<ProduceOptions>(),
+};
+
+constexpr Flag<IngestOptions> kIngestFlags[] = {
+    {"schema", &IngestOptions::schema, kSchemaHelp, kSchemaDescription, kRequired},
+    BundleFlag<IngestOptions>(),
+    SyncFlag<IngestOptions>(),
+};
+
+constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
+constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
+
+constexpr std::string_view kLoadStep = "Failed to load GraphQL schema: ";
+
+constexpr Command kCommands[] = {
+    {"produce", "Create an QUARN bundle from a GraphQL SDL document",
+     "Create an QUARN bundle from a GraphQL SDL document.", kLoadStep, kProduceFlags, runProduce},
+    {"ingest", "Verify a bundle against the schema; --sync writes descriptions to .quarn-metadata.yaml",
+     "Verify a bundle against the schema; --sync writes descriptions to .quarn-metadata.yaml.", kLoadStep,
+     kIngestFlags, runIngest},
+};
+
+constexpr Program kProgram{
+    .name = "quarn-graphql",
+    .description = "Produce and ingest QUARN bundles from a GraphQL SDL: types, queries, and "
+                   "mutations with relationship edges.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+};
 
 }  // namespace
+}  // namespace quarn::graphql
 
-int main(int argc, char** argv) {
-  quarn::InstallOutOfMemoryHandler(argc, argv, {{"produce", "Failed to load GraphQL schema: "}, {"ingest", "Failed to load GraphQL schema: "}});
-  const quarn::Program program{
-      .version = QUARN_VERSION,
-      .print_usage = printUsage,
-      .build_schema = buildSchema,
-      .commands = {{"produce", quarn::graphql::runProduce}, {"ingest", quarn::graphql::runIngest}},
-  };
-  return quarn::RunProgram(program, argc - 1, argv + 1);
-}
+int main(int argc, char** argv) { return quarn::RunProgram(quarn::graphql::kProgram, argc, argv); }

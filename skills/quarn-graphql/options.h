@@ -1,10 +1,10 @@
-// The working commands of quarn-graphql: the options each one runs with, its
-// entry point (returning the exit status) and its command-line front end.
+// The working commands of quarn-graphql: the options each one runs with and its
+// entry point, returning the exit status. main.cc binds the flags to the
+// fields.
 #ifndef QUARN_GRAPHQL_OPTIONS_H_
 #define QUARN_GRAPHQL_OPTIONS_H_
 
 #include <string>
-#include <vector>
 
 namespace quarn::graphql {
 
@@ -21,11 +21,6 @@ struct IngestOptions {
 
 int Produce(const ProduceOptions& options);
 int Ingest(const IngestOptions& options);
-
-// Parse the arguments after the command word, check the required flags
-// (exiting on failure) and run the command; return its exit status.
-int runProduce(const std::vector<std::string>& args);
-int runIngest(const std::vector<std::string>& args);
 
 }  // namespace quarn::graphql
 

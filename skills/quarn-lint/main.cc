@@ -1,64 +1,42 @@
 // quarn-lint: checks a bundle for conformance and enrichment coverage and
 // gates a CI job by its exit status.
-#include <cstdio>
-
 #include "options.h"
 #include "quarn/cli.h"
-#include "quarn/oom.h"
-#include "quarn/schema.h"
 
-#ifndef QUARN_VERSION
-#define QUARN_VERSION "dev"
-#endif
-
+namespace quarn::lint {
 namespace {
 
-void printUsage() {
-  std::fputs(
-      "Usage: quarn-lint <command> [options]\n"
-      "Commands:\n"
-      "  lint    - Validate an QUARN bundle (spec conformance + coverage); exit 1 on violations\n"
-      "  schema  - Print this skill's machine-readable JSON self-description\n"
-      "\n"
-      "Run 'quarn-lint lint -h' for options.\n",
-      stdout);
-}
+constexpr Flag<LintOptions> kLintFlags[] = {
+    BundleDirFlag<LintOptions>(),
+    {"min", &LintOptions::min, "Fail if enriched % is below this threshold (0 = no gate)",
+     "Fail if enriched % is below this threshold (0 = no gate)."},
+    {"max-broken-links", &LintOptions::max_broken_links, "Maximum tolerated broken cross-links before failing",
+     "Maximum tolerated broken cross-links before failing."},
+    {"require-types", &LintOptions::require_types, "Fail if any concept is missing a non-empty type",
+     "Fail if any concept is missing a non-empty type."},
+    {"strict", &LintOptions::strict, "Also fail when there are orphan (cross-link-less) concepts",
+     "Also fail when there are orphan (cross-link-less) concepts."},
+    JsonFlag<LintOptions>(),
+};
 
-quarn::SkillSchema buildSchema() {
-  return {
-      .name = "quarn-lint",
-      .description = "Validate an QUARN bundle for spec conformance and enrichment coverage, gating CI "
-                     "via exit code.",
-      .commands =
-          {
-              {"lint",
-               "Validate a bundle (spec conformance + coverage); exit 1 on violations.",
-               {
-                   {"bundle", "string", "Path to the QUARN bundle directory.", true, "", ""},
-                   {"min", "string", "Fail if enriched % is below this threshold (0 = no gate).", false,
-                    "0", ""},
-                   {"max-broken-links", "int", "Maximum tolerated broken cross-links before failing.",
-                    false, "0", ""},
-                   {"require-types", "bool", "Fail if any concept is missing a non-empty type.", false,
-                    "true", ""},
-                   {"strict", "bool", "Also fail when there are orphan (cross-link-less) concepts.", false,
-                    "false", ""},
-                   {"json", "bool", "Emit the report as JSON instead of text.", false, "false", ""},
-               }},
-              {"schema", "Print this skill's machine-readable JSON self-description.", {}},
-          },
-  };
-}
+constexpr CommandFn runLint = RunCommand<kLintFlags, Lint>;
+
+constexpr Command kCommands[] = {
+    {"lint", "Validate an QUARN bundle (spec conformance + coverage); exit 1 on violations",
+     "Validate a bundle (spec conformance + coverage); exit 1 on violations.", "Failed to scan bundle: ",
+     kLintFlags, runLint},
+};
+
+constexpr Program kProgram{
+    .name = "quarn-lint",
+    .description = "Validate an QUARN bundle for spec conformance and enrichment coverage, gating "
+                   "CI via exit code.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+    .usage_end = UsageEnd::kSchemaAndHelpHint,
+};
 
 }  // namespace
+}  // namespace quarn::lint
 
-int main(int argc, char** argv) {
-  quarn::InstallOutOfMemoryHandler(argc, argv, {{"lint", "Failed to scan bundle: "}});
-  const quarn::Program program{
-      .version = QUARN_VERSION,
-      .print_usage = printUsage,
-      .build_schema = buildSchema,
-      .commands = {{"lint", quarn::lint::runLint}},
-  };
-  return quarn::RunProgram(program, argc - 1, argv + 1);
-}
+int main(int argc, char** argv) { return quarn::RunProgram(quarn::lint::kProgram, argc, argv); }

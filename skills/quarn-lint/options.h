@@ -1,11 +1,10 @@
-// The lint command of quarn-lint: the options it runs with, its entry point
-// (returning the exit status) and its command-line front end.
+// The lint command of quarn-lint: the options it runs with and its entry
+// point, returning the exit status. main.cc binds the flags to the fields.
 #ifndef QUARN_LINT_OPTIONS_H_
 #define QUARN_LINT_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace quarn::lint {
 
@@ -19,10 +18,6 @@ struct LintOptions {
 };
 
 int Lint(const LintOptions& options);
-
-// Parses the arguments after "lint", checks -bundle (exiting on failure) and
-// runs the command; returns its exit status.
-int runLint(const std::vector<std::string>& args);
 
 }  // namespace quarn::lint
 

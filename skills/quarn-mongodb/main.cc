@@ -2,80 +2,82 @@
 // sampling documents, and checks a bundle against the database.
 #include <bson/bson.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "options.h"
 #include "quarn/cli.h"
 #include "quarn/oom.h"
-#include "quarn/schema.h"
+#include "uri.h"
 
-#ifndef QUARN_VERSION
-#define QUARN_VERSION "dev"
-#endif
-
+namespace quarn::mongodb {
 namespace {
 
-void printUsage() {
-  std::fputs(
-      "Usage: quarn-mongodb <command> [options]\n"
-      "Commands:\n"
-      "  produce  - Create an QUARN bundle from a MongoDB database (samples documents)\n"
-      "  ingest   - Verify a bundle against the database; --sync creates missing collections\n",
-      stdout);
+constexpr std::string_view kUriHelp = "MongoDB connection URI (or MONGODB_URI env)";
+constexpr std::string_view kUriDescription = "MongoDB connection URI.";
+constexpr std::string_view kUriEnv = "MONGODB_URI";
+
+constexpr Flag<ProduceOptions> kProduceFlags[] = {
+    {"uri", &ProduceOptions::uri, kUriHelp, kUriDescription, kRequired, kUriEnv},
+    {"db", &ProduceOptions::db, "Database name (required)", "Database name.", kRequired},
+    OutFlag<ProduceOptions>(),
+    {"collections", &ProduceOptions::collections, "Comma-separated collections to extract (optional)",
+     "Comma-separated collections to extract (optional)."},
+    {"sample", &ProduceOptions::sample, "Documents to sample per collection for schema inference",
+     "Documents to sample per collection for schema inference."},
+};
+
+constexpr Flag<IngestOptions> kIngestFlags[] = {
+    {"uri", &IngestOptions::uri, kUriHelp, kUriDescription, kRequired, kUriEnv},
+    {"db", &IngestOptions::db, "Database name (required)", "Database name.", kRequired},
+    BundleFlag<IngestOptions>(),
+    {"sync", &IngestOptions::sync, "Create missing collections in the database (structure only)",
+     "Create missing collections (structure only)."},
+};
+
+// The entry points: the connection string comes from -uri or the
+// environment before the required flags are checked.
+template <const auto& kFlags, auto kRun>
+int RunConnected(const Command& command, const std::vector<std::string>& args) {
+  auto options = ParseFlagsOrExit(command.name, kFlags, args);
+  options.uri = resolveURI(options.uri);
+  RequireFlags(command.name, kFlags, options);
+  return kRun(options);
 }
 
-quarn::SkillSchema buildSchema() {
-  return {
-      .name = "quarn-mongodb",
-      .description = "Produce and ingest QUARN bundles from a MongoDB database by sampling documents "
-                     "to infer collection schemas.",
-      .commands =
-          {
-              {"produce",
-               "Create an QUARN bundle from a MongoDB database by sampling documents.",
-               {
-                   {"uri", "string", "MongoDB connection URI.", true, "", "MONGODB_URI"},
-                   {"db", "string", "Database name.", true, "", ""},
-                   {"out", "string", "Output QUARN bundle directory.", true, "", ""},
-                   {"collections", "string", "Comma-separated collections to extract (optional).", false,
-                    "", ""},
-                   {"sample", "int", "Documents to sample per collection for schema inference.", false,
-                    "100", ""},
-               }},
-              {"ingest",
-               "Verify a bundle against the database; --sync creates missing collections.",
-               {
-                   {"uri", "string", "MongoDB connection URI.", true, "", "MONGODB_URI"},
-                   {"db", "string", "Database name.", true, "", ""},
-                   {"bundle", "string", "Path to existing QUARN bundle directory.", true, "", ""},
-                   {"sync", "bool", "Create missing collections (structure only).", false, "false", ""},
-               }},
-              {"schema", "Print this skill's machine-readable JSON self-description.", {}},
-          },
-  };
-}
+constexpr CommandFn runProduce = RunConnected<kProduceFlags, Produce>;
+constexpr CommandFn runIngest = RunConnected<kIngestFlags, Ingest>;
+
+constexpr std::string_view kListStep = "Failed to list collections: ";
+
+constexpr Command kCommands[] = {
+    {"produce", "Create an QUARN bundle from a MongoDB database (samples documents)",
+     "Create an QUARN bundle from a MongoDB database by sampling documents.", kListStep, kProduceFlags,
+     runProduce},
+    {"ingest", "Verify a bundle against the database; --sync creates missing collections",
+     "Verify a bundle against the database; --sync creates missing collections.", kListStep, kIngestFlags,
+     runIngest},
+};
 
 // The driver's allocations end the program with the fatal line when they
 // fail, as every other allocation does, instead of aborting.
 void* BsonMalloc(size_t n) {
   void* p = std::malloc(n);
-  if (p == nullptr && n > 0) quarn::FailForOutOfMemory();
+  if (p == nullptr && n > 0) FailForOutOfMemory();
   return p;
 }
 void* BsonCalloc(size_t count, size_t n) {
   void* p = std::calloc(count, n);
-  if (p == nullptr && count > 0 && n > 0) quarn::FailForOutOfMemory();
+  if (p == nullptr && count > 0 && n > 0) FailForOutOfMemory();
   return p;
 }
 void* BsonRealloc(void* mem, size_t n) {
   void* p = std::realloc(mem, n);
-  if (p == nullptr && n > 0) quarn::FailForOutOfMemory();
+  if (p == nullptr && n > 0) FailForOutOfMemory();
   return p;
 }
 void* BsonAlignedAlloc(size_t alignment, size_t n) {
   void* p = std::aligned_alloc(alignment, n);
-  if (p == nullptr && n > 0) quarn::FailForOutOfMemory();
+  if (p == nullptr && n > 0) FailForOutOfMemory();
   return p;
 }
 
@@ -85,16 +87,16 @@ void InstallBsonAllocator() {
   bson_mem_set_vtable(&vtable);
 }
 
-}  // namespace
+constexpr Program kProgram{
+    .name = "quarn-mongodb",
+    .description = "Produce and ingest QUARN bundles from a MongoDB database by sampling documents "
+                   "to infer collection schemas.",
+    .version = QUARN_VERSION,
+    .commands = kCommands,
+    .set_up = InstallBsonAllocator,
+};
 
-int main(int argc, char** argv) {
-  quarn::InstallOutOfMemoryHandler(argc, argv, {{"produce", "Failed to list collections: "}, {"ingest", "Failed to list collections: "}});
-  InstallBsonAllocator();
-  const quarn::Program program{
-      .version = QUARN_VERSION,
-      .print_usage = printUsage,
-      .build_schema = buildSchema,
-      .commands = {{"produce", quarn::mongodb::runProduce}, {"ingest", quarn::mongodb::runIngest}},
-  };
-  return quarn::RunProgram(program, argc - 1, argv + 1);
-}
+}  // namespace
+}  // namespace quarn::mongodb
+
+int main(int argc, char** argv) { return quarn::RunProgram(quarn::mongodb::kProgram, argc, argv); }

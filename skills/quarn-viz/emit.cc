@@ -243,7 +243,7 @@ std::string pageDataJson(const Model& model, const std::map<std::string, Doc>& d
   return out;
 }
 
-Result<Page> Emit(Model& model, const EmitOptions& options) {
+Result<Page> Emit(Model& model, const RenderOptions& options) {
   const std::string_view css = asset("assets/app.css");
   const std::string_view app_js = asset("assets/app.js");
   const std::string_view tmpl = asset("assets/page.tmpl.html");
@@ -276,7 +276,7 @@ Result<Page> Emit(Model& model, const EmitOptions& options) {
   const std::string lang = options.lang.empty() ? "en" : options.lang;
 
   TemplateData td;
-  td.Text("Title", options.title);
+  td.Text("Title", options.title.empty() ? model.root_title : options.title);
   td.Raw("CSS", css);
   td.Raw("AppJS", app_js);
   td.Raw("LibTag", *lib);

@@ -13,6 +13,7 @@
 
 #include "docs.h"
 #include "model.h"
+#include "options.h"
 #include "quarn/status.h"
 
 namespace quarn::viz {
@@ -28,17 +29,10 @@ struct VendorLib {
 };
 const std::vector<VendorLib>& vendorOrder();
 
-struct EmitOptions {
-  std::string title;
-  std::string theme;
-  bool offline = false;
-  std::string lang;
-  bool inline_all = false;
-  int64_t threshold = 0;  // 0 or less: the default
-  std::string author;
-  std::string author_url;
-  bool no_attribution = false;
-};
+// The page takes the render command's options as they are: the title
+// (empty: the model's root title), theme, language, library mode, lazy
+// threshold (0 or less: the default), inlining and the author fields.
+using EmitOptions = RenderOptions;
 
 struct Page {
   std::string html;
@@ -46,7 +40,7 @@ struct Page {
 };
 
 // Builds the page; sets the coverage mark of every concept node.
-Result<Page> Emit(Model& model, const EmitOptions& options);
+Result<Page> Emit(Model& model, const RenderOptions& options);
 
 // The compact page data: nodes, edges, docs and, given a manifest, the
 // manifest and the lazy mark.

@@ -1,11 +1,11 @@
-// The working commands of quarn-viz: the options each one runs with, its
-// entry point (returning the exit status) and its command-line front end.
+// The working commands of quarn-viz: the options each one runs with and its
+// entry point, returning the exit status. main.cc binds the flags to the
+// fields.
 #ifndef QUARN_VIZ_OPTIONS_H_
 #define QUARN_VIZ_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace quarn::viz {
 
@@ -33,11 +33,6 @@ struct CoverageOptions {
 
 int Render(const RenderOptions& options);
 int Coverage(const CoverageOptions& options);
-
-// Parse the arguments after the command word, check -bundle (exiting on
-// failure) and run the command; return its exit status.
-int runRender(const std::vector<std::string>& args);
-int runCoverage(const std::vector<std::string>& args);
 
 }  // namespace quarn::viz
 

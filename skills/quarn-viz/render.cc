@@ -69,17 +69,7 @@ int Render(const RenderOptions& options) {
     Federate(BaseName(options.bundle), model, others);
   }
 
-  EmitOptions emit;
-  emit.title = options.title.empty() ? model.root_title : options.title;
-  emit.theme = options.theme;
-  emit.offline = options.offline;
-  emit.lang = options.lang;
-  emit.inline_all = options.inline_all;
-  emit.threshold = options.threshold;
-  emit.author = options.author;
-  emit.author_url = options.author_url;
-  emit.no_attribution = options.no_attribution;
-  Result<Page> page = Emit(model, emit);
+  Result<Page> page = Emit(model, options);
   if (!page) Fatal("Failed to render: " + page.error().message);
 
   const std::string out = options.out.empty() ? JoinPath(options.bundle, "index.html") : options.out;
