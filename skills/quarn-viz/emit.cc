@@ -156,12 +156,12 @@ const std::vector<VendorLib>& vendorOrder() {
   return libs;
 }
 
-std::string normalizeTheme(std::string_view theme) {
+std::string NormalizeTheme(std::string_view theme) {
   if (theme == "light" || theme == "dark") return std::string(theme);
   return "system";
 }
 
-bool isWebAddress(std::string_view url) {
+bool IsWebAddress(std::string_view url) {
   auto starts = [&](std::string_view p) {
     if (url.size() < p.size()) return false;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -208,7 +208,7 @@ Result<std::string> libraryTag(bool offline) {
   return out;
 }
 
-std::string pageDataJson(const Model& model, const std::map<std::string, Doc>& docs,
+std::string PageDataJson(const Model& model, const std::map<std::string, Doc>& docs,
                          const std::map<std::string, std::string>* manifest) {
   std::string out;
   out += "{\"docs\":{";
@@ -267,10 +267,10 @@ Result<Page> Emit(Model& model, const RenderOptions& options) {
       doc.body_html.clear();
     }
   }
-  const std::string data = pageDataJson(model, docs, lazy ? &manifest : nullptr);
+  const std::string data = PageDataJson(model, docs, lazy ? &manifest : nullptr);
   docs.clear();
 
-  const std::string theme = normalizeTheme(options.theme);
+  const std::string theme = NormalizeTheme(options.theme);
   Result<std::string> lib = libraryTag(options.offline);
   if (!lib) return std::unexpected(lib.error());
   const std::string lang = options.lang.empty() ? "en" : options.lang;
@@ -285,7 +285,7 @@ Result<Page> Emit(Model& model, const RenderOptions& options) {
   td.Text("Lang", lang);
   td.Text("Author", options.author);
   td.Text("AuthorURL", options.author_url);
-  td.Flag("AuthorLink", isWebAddress(options.author_url));
+  td.Flag("AuthorLink", IsWebAddress(options.author_url));
   td.Flag("ShowAttribution", !options.no_attribution);
   td.Raw("ProjectURL", kProjectURL);
   td.Raw("AuthorHomeURL", kAuthorHomeURL);

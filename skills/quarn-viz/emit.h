@@ -29,22 +29,19 @@ struct VendorLib {
 };
 const std::vector<VendorLib>& vendorOrder();
 
-// The page takes the render command's options as they are: the title
-// (empty: the model's root title), theme, language, library mode, lazy
-// threshold (0 or less: the default), inlining and the author fields.
-using EmitOptions = RenderOptions;
-
 struct Page {
   std::string html;
   std::map<std::string, std::string> fragments;  // path relative to the page
 };
 
-// Builds the page; sets the coverage mark of every concept node.
+// Builds the page from the render command's options as they are (an empty
+// title: the model's root title; a threshold of 0 or less: the default);
+// sets the coverage mark of every concept node.
 Result<Page> Emit(Model& model, const RenderOptions& options);
 
 // The compact page data: nodes, edges, docs and, given a manifest, the
 // manifest and the lazy mark.
-std::string pageDataJson(const Model& model, const std::map<std::string, Doc>& docs,
+std::string PageDataJson(const Model& model, const std::map<std::string, Doc>& docs,
                          const std::map<std::string, std::string>* manifest);
 
 // The library block: eight CDN tags, or the inline copies when offline.
@@ -52,10 +49,10 @@ Result<std::string> libraryTag(bool offline);
 std::string cdnTags();
 
 // "light" and "dark" stay; anything else is "system".
-std::string normalizeTheme(std::string_view theme);
+std::string NormalizeTheme(std::string_view theme);
 
 // Whether an author address may become a link: http and https only.
-bool isWebAddress(std::string_view url);
+bool IsWebAddress(std::string_view url);
 
 }  // namespace quarn::viz
 

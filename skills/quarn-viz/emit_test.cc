@@ -84,12 +84,12 @@ TEST(PageDataTest, WholeJsonOfASmallModel) {
       R"({"id":"customers","kind":"concept","type":"","title":"Customers","description":"",)"
       R"("trustTier":"unverified","dir":"","degree":2},)"
       R"({"id":"__root__","kind":"root","type":"","title":"b","description":"","dir":"","degree":2}]})";
-  EXPECT_EQ(pageDataJson(m, docs, nullptr), want);
+  EXPECT_EQ(PageDataJson(m, docs, nullptr), want);
 
   std::map<std::string, std::string> manifest = {{"orders", "_quarn/orders.html"}};
   std::map<std::string, Doc> none;
   Model empty = AssembleModel("e", {}, 0);
-  EXPECT_EQ(pageDataJson(empty, none, &manifest),
+  EXPECT_EQ(PageDataJson(empty, none, &manifest),
             R"({"docs":{},"edges":null,"lazy":true,"manifest":{"orders":"_quarn/orders.html"},)"
             R"("nodes":[{"id":"__root__","kind":"root","type":"","title":"e","description":"","dir":"","degree":0}]})");
 }
@@ -105,7 +105,7 @@ TEST(EmitTest, LazyThresholds) {
                         {11, 10, false, 11}, {10, 10, false, 0},  {200, 0, true, 0}};
   for (const Case& c : cases) {
     Model m = ModelOf(c.concepts);
-    EmitOptions o;
+    RenderOptions o;
     o.threshold = c.threshold;
     o.inline_all = c.inline_all;
     Result<Page> page = Emit(m, o);
@@ -149,10 +149,10 @@ TEST(EmitTest, ThemeLangTitleAndAuthor) {
   };
   for (Case c : {Case{"light", "light"}, Case{"dark", "dark"}, Case{"Dark", "system"},
                  Case{"blue", "system"}, Case{"", "system"}}) {
-    EXPECT_EQ(normalizeTheme(c.theme), c.want);
+    EXPECT_EQ(NormalizeTheme(c.theme), c.want);
   }
   Model m = ModelOf(0);
-  EmitOptions o;
+  RenderOptions o;
   o.title = "Orders & <Customers> \"q\" 'a'";
   o.theme = "dark";
   o.lang = "de\"x";
@@ -247,12 +247,12 @@ TEST(AssetsTest, EveryAssetIsCompiledInAndSafeToInline) {
 }
 
 TEST(AuthorUrlTest, OnlyWebAddressesBecomeLinks) {
-  EXPECT_TRUE(isWebAddress("http://a"));
-  EXPECT_TRUE(isWebAddress("Https://a"));
-  EXPECT_FALSE(isWebAddress("javascript:alert(1)"));
-  EXPECT_FALSE(isWebAddress(" https://a"));
-  EXPECT_FALSE(isWebAddress("//a"));
-  EXPECT_FALSE(isWebAddress(""));
+  EXPECT_TRUE(IsWebAddress("http://a"));
+  EXPECT_TRUE(IsWebAddress("Https://a"));
+  EXPECT_FALSE(IsWebAddress("javascript:alert(1)"));
+  EXPECT_FALSE(IsWebAddress(" https://a"));
+  EXPECT_FALSE(IsWebAddress("//a"));
+  EXPECT_FALSE(IsWebAddress(""));
 }
 
 TEST(TemplateTest, ValuesConditionalsAndErrors) {
@@ -275,7 +275,7 @@ TEST(TemplateTest, ValuesConditionalsAndErrors) {
 
 TEST(PageTest, HoldsEveryElementOfTheViewer) {
   Model m = ModelOf(1);
-  EmitOptions o;
+  RenderOptions o;
   o.title = "b";
   Result<Page> page = Emit(m, o);
   ASSERT_TRUE(page);
