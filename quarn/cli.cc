@@ -59,6 +59,13 @@ FlagSchema FlagSchemaOf(std::string_view name, std::string_view description, boo
   return Entry(name, "string", description, required, env, def);
 }
 
+std::string SchemaDescription(std::string_view help, std::string_view description) {
+  if (!description.empty()) return std::string(description);
+  constexpr std::string_view kRequiredMark = " (required)";
+  if (help.ends_with(kRequiredMark)) help.remove_suffix(kRequiredMark.size());
+  return std::string(help) + ".";
+}
+
 std::string UsageText(const Program& program) {
   const bool with_schema = program.usage_end == UsageEnd::kSchemaAndHelpHint;
   std::vector<std::pair<std::string_view, std::string_view>> lines;
@@ -84,7 +91,7 @@ void printUsage(const Program& program) { WriteStdout(UsageText(program)); }
 SkillSchema buildSchema(const Program& program) {
   SkillSchema schema{std::string(program.name), std::string(program.description), {}};
   for (const Command& c : program.commands) {
-    schema.commands.push_back({std::string(c.name), std::string(c.description), c.flags.Schema()});
+    schema.commands.push_back({std::string(c.name), SchemaDescription(c.usage, c.description), c.flags.Schema()});
   }
   schema.commands.push_back({std::string(kSchemaWord), std::string(kSchemaUsage) + ".", {}});
   return schema;

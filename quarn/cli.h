@@ -27,46 +27,58 @@ using FlagField =
     std::variant<std::string Options::*, int64_t Options::*, bool Options::*, double Options::*>;
 
 inline constexpr bool kRequired = true;
+inline constexpr bool kOptional = false;
 
 // One flag of a command. Its default is the field's value in a default-made
-// options record. A float flag is described as "string" in the schema,
-// which knows no other number type than int.
+// options record. Its schema description, unless given, is the help with a
+// closing " (required)" dropped and a full stop added. A float flag is
+// described as "string" in the schema, which knows no other number type
+// than int.
 template <typename Options>
 struct Flag {
-  std::string_view name;         // without dashes
+  std::string_view name;  // without dashes
   FlagField<Options> field;
-  std::string_view help;         // the -h entry
-  std::string_view description;  // the schema entry
-  bool required = false;         // text flags only: empty after parsing fails the command
-  std::string_view env = {};     // schema only: the variable standing in for an empty value
+  std::string_view help;              // the -h entry
+  bool required = false;              // text flags only: empty after parsing fails the command
+  std::string_view description = {};  // the schema entry, when not derived from help
+  std::string_view env = {};          // schema only: the variable standing in for an empty value
 };
+
+// The schema description of a flag (see Flag) or of a command (its usage
+// line and a full stop, unless given).
+std::string SchemaDescription(std::string_view help, std::string_view description);
 
 // The flags several programs spell alike: the source tools' output and
 // existing bundle, their sync switch, and the checkers' bundle and JSON report.
 template <typename Options>
 constexpr Flag<Options> OutFlag() {
-  return {"out", &Options::out, "Output bundle directory (required)", "Output QUARN bundle directory.",
-          kRequired};
+  return {"out", &Options::out, "Output bundle directory (required)", kRequired, "Output QUARN bundle directory."};
 }
 template <typename Options>
 constexpr Flag<Options> BundleFlag() {
-  return {"bundle", &Options::bundle, "QUARN bundle path (required)",
-          "Path to existing QUARN bundle directory.", kRequired};
+  return {"bundle", &Options::bundle, "QUARN bundle path (required)", kRequired,
+          "Path to existing QUARN bundle directory."};
 }
 template <typename Options>
 constexpr Flag<Options> SyncFlag() {
-  return {"sync", &Options::sync, "Write descriptions back to .quarn-metadata.yaml (optional)",
+  return {"sync", &Options::sync, "Write descriptions back to .quarn-metadata.yaml (optional)", kOptional,
           "Write descriptions back to .quarn-metadata.yaml."};
 }
 template <typename Options>
 constexpr Flag<Options> BundleDirFlag() {
-  return {"bundle", &Options::bundle, "Path to the QUARN bundle directory (required)",
-          "Path to the QUARN bundle directory.", kRequired};
+  return {"bundle", &Options::bundle, "Path to the QUARN bundle directory (required)", kRequired};
 }
 template <typename Options>
 constexpr Flag<Options> JsonFlag() {
-  return {"json", &Options::json, "Emit the report as JSON instead of text",
-          "Emit the report as JSON instead of text."};
+  return {"json", &Options::json, "Emit the report as JSON instead of text"};
+}
+
+// The required flag naming a source tool's source, bound to the options'
+// source field.
+template <typename Options>
+constexpr Flag<Options> SourceFlag(std::string_view name, std::string_view help,
+                                   std::string_view description = {}) {
+  return {name, &Options::source, help, kRequired, description};
 }
 
 // Parses args into flags; on a parse error prints the message and the flag
@@ -138,7 +150,8 @@ std::vector<FlagSchema> FlagSchemas(std::span<const Flag<Options>> flags) {
   for (const Flag<Options>& flag : flags) {
     out.push_back(std::visit(
         [&](auto field) {
-          return FlagSchemaOf(flag.name, flag.description, flag.required, flag.env, defaults.*field);
+          return FlagSchemaOf(flag.name, SchemaDescription(flag.help, flag.description), flag.required,
+                              flag.env, defaults.*field);
         },
         flag.field));
   }
@@ -175,11 +188,11 @@ using CommandFn = int (*)(const Command& command, const std::vector<std::string>
 // One row of a program's commands table.
 struct Command {
   std::string_view name;
-  std::string_view usage;        // its line in the usage text, after the name
-  std::string_view description;  // its schema description
-  std::string_view first_step;   // out-of-memory fatal prefix until the command names a step
+  std::string_view usage;       // its line in the usage text, after the name
+  std::string_view first_step;  // out-of-memory fatal prefix until the command names a step
   FlagTable flags;
   CommandFn run;
+  std::string_view description = {};  // its schema description, when not the usage line's
 };
 
 // The entry point of a command that parses its flags by kFlags, checks the

@@ -18,12 +18,12 @@ struct RunOptions {
 };
 
 constexpr Flag<RunOptions> kRunFlags[] = {
-    {"uri", &RunOptions::uri, "Connection (required)", "Connection.", kRequired, "RUN_URI"},
-    {"out", &RunOptions::out, "Output", "Output directory."},
-    {"sample", &RunOptions::sample, "Rows to sample", "Rows to sample."},
-    {"types", &RunOptions::types, "Check types", "Check types."},
+    {"uri", &RunOptions::uri, "Connection (required)", kRequired, {}, "RUN_URI"},
+    {"out", &RunOptions::out, "Output", kOptional, "Output directory."},
+    {"sample", &RunOptions::sample, "Rows to sample"},
+    {"types", &RunOptions::types, "Check types (optional)"},
     JsonFlag<RunOptions>(),
-    {"min", &RunOptions::min, "Minimum %", "Minimum percentage."},
+    {"min", &RunOptions::min, "Minimum %", kOptional, "Minimum percentage."},
 };
 
 // What the entry point was handed, for the dispatch test.
@@ -34,8 +34,8 @@ int Run(const RunOptions& options) {
 }
 
 constexpr Command kCommands[] = {
-    {"run", "Run it", "Run it.", "Failed to run: ", kRunFlags, RunCommand<kRunFlags, Run>},
-    {"go", "Go", "Go.", "Failed to go: ", kRunFlags, RunCommand<kRunFlags, Run>},
+    {"run", "Run it", "Failed to run: ", kRunFlags, RunCommand<kRunFlags, Run>},
+    {"go", "Go", "Failed to go: ", kRunFlags, RunCommand<kRunFlags, Run>, "Go somewhere."},
 };
 
 TEST(FlagTableTest, ParsesIntoTheOptionsFields) {
@@ -59,7 +59,7 @@ TEST(FlagTableTest, HelpTakesTheHelpTextsAndTheRecordsDefaults) {
             "  -min float\n    \tMinimum %\n"
             "  -out string\n    \tOutput (default \"site\")\n"
             "  -sample int\n    \tRows to sample (default 100)\n"
-            "  -types\n    \tCheck types (default true)\n"
+            "  -types\n    \tCheck types (optional) (default true)\n"
             "  -uri string\n    \tConnection (required)\n");
 }
 
@@ -78,7 +78,7 @@ TEST(FlagTableTest, SchemaTakesTheSchemaTextsTypesAndDefaults) {
       {"uri", "string", "Connection.", true, "", "RUN_URI"},
       {"out", "string", "Output directory.", false, "site", ""},
       {"sample", "int", "Rows to sample.", false, "100", ""},
-      {"types", "bool", "Check types.", false, "true", ""},
+      {"types", "bool", "Check types (optional).", false, "true", ""},  // only "(required)" goes
       {"json", "bool", "Emit the report as JSON instead of text.", false, "false", ""},
       {"min", "string", "Minimum percentage.", false, "0", ""},
   };
@@ -121,6 +121,7 @@ TEST(ProgramTest, SchemaListsTheCommandsThenSchema) {
   EXPECT_EQ(s.commands[0].description, "Run it.");
   EXPECT_EQ(s.commands[0].flags.size(), 6u);
   EXPECT_EQ(s.commands[1].name, "go");
+  EXPECT_EQ(s.commands[1].description, "Go somewhere.");
   EXPECT_EQ(s.commands[2].name, "schema");
   EXPECT_EQ(s.commands[2].description, "Print this skill's machine-readable JSON self-description.");
   EXPECT_TRUE(s.commands[2].flags.empty());

@@ -15,6 +15,15 @@
 
 namespace quarn {
 
+// The options of a source tool's ingest command: the source (a directory or
+// a file), the existing bundle, and whether to write the bundle's
+// descriptions back to the source's folder metadata.
+struct SourceIngestOptions {
+  std::string source;
+  std::string bundle;
+  bool sync = false;
+};
+
 // Ends the run with "Bundle directory not found: <bundle>" when the bundle
 // path names nothing. Other failures of the look-up show up in the walk.
 void RequireBundle(const std::string& bundle);

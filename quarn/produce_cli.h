@@ -15,6 +15,12 @@
 
 namespace quarn {
 
+// The options of a produce command that documents one source file.
+struct SourceProduceOptions {
+  std::string source;
+  std::string out;  // the bundle directory
+};
+
 // One produce run. The change log is kept in memory and written whole:
 // with the first entry, then whenever a second has passed since the last
 // write, at the end, and before a fatal exit after a logged concept, so

@@ -32,10 +32,10 @@ std::optional<std::vector<std::string>> ParsedHeader(const std::string& path) {
 
 }  // namespace
 
-int Ingest(const IngestOptions& options) {
+int Ingest(const SourceIngestOptions& options) {
   std::optional<OutOfMemoryStep> step;
   step.emplace("Failed to resolve absolute path of directory: ");
-  Result<std::string> source = AbsPath(options.dir);
+  Result<std::string> source = AbsPath(options.source);
   if (!source) Fatal("Failed to resolve absolute path of directory: " + source.error().message);
   RequireBundle(options.bundle);
   step.emplace("Failed to read folder metadata: ");

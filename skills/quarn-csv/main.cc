@@ -7,41 +7,34 @@ namespace quarn::csv {
 namespace {
 
 constexpr Flag<ProduceOptions> kProduceFlags[] = {
-    {"dir", &ProduceOptions::dir, "Directory of CSV files to document (required)",
-     "Directory of CSV files to document.", kRequired},
+    {"dir", &ProduceOptions::dir, "Directory of CSV files to document (required)", kRequired},
     OutFlag<ProduceOptions>(),
-    {"sample", &ProduceOptions::sample, "Sample rows to embed per file (0 = none)",
-     "Sample rows to embed per file (0 = none)."},
-    {"profile", &ProduceOptions::profile, "Embed a per-column Data Profile section",
-     "Embed a per-column Data Profile section."},
+    {"sample", &ProduceOptions::sample, "Sample rows to embed per file (0 = none)"},
+    {"profile", &ProduceOptions::profile, "Embed a per-column Data Profile section"},
 };
 
-constexpr Flag<IngestOptions> kIngestFlags[] = {
-    {"dir", &IngestOptions::dir, "Directory of CSV files (required)", "Local directory.", kRequired},
-    BundleFlag<IngestOptions>(),
-    SyncFlag<IngestOptions>(),
+constexpr Flag<SourceIngestOptions> kIngestFlags[] = {
+    SourceFlag<SourceIngestOptions>("dir", "Directory of CSV files (required)", "Local directory."),
+    BundleFlag<SourceIngestOptions>(),
+    SyncFlag<SourceIngestOptions>(),
 };
 
 constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
 constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
 
-constexpr std::string_view kAbsPathStep = "Failed to resolve absolute path of directory: ";
+// Both commands start by resolving the directory.
+constexpr std::string_view kFirstStep = "Failed to resolve absolute path of directory: ";
 
 constexpr Command kCommands[] = {
-    {"produce", "Create an QUARN bundle from a directory of CSV files",
-     "Create an QUARN bundle from a directory of CSV files.", kAbsPathStep, kProduceFlags, runProduce},
-    {"ingest", "Sync QUARN bundle descriptions back to .quarn-metadata.yaml",
-     "Sync QUARN bundle descriptions back to the directory's .quarn-metadata.yaml.", kAbsPathStep,
-     kIngestFlags, runIngest},
+    {"produce", "Create an QUARN bundle from a directory of CSV files", kFirstStep, kProduceFlags, runProduce},
+    {"ingest", "Sync QUARN bundle descriptions back to .quarn-metadata.yaml", kFirstStep, kIngestFlags, runIngest,
+     "Sync QUARN bundle descriptions back to the directory's .quarn-metadata.yaml."},
 };
 
-constexpr Program kProgram{
-    .name = "quarn-csv",
-    .description = "Produce and ingest QUARN bundles from a directory of CSV files, inferring "
-                   "column types and profiles.",
-    .version = QUARN_VERSION,
-    .commands = kCommands,
-};
+constexpr std::string_view kDescription =
+    "Produce and ingest QUARN bundles from a directory of CSV files, inferring "
+    "column types and profiles.";
+constexpr Program kProgram{"quarn-csv", kDescription, QUARN_VERSION, kCommands};
 
 }  // namespace
 }  // namespace quarn::csv

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "quarn/ingest_cli.h"
+
 namespace quarn::csv {
 
 struct ProduceOptions {
@@ -16,14 +18,8 @@ struct ProduceOptions {
   bool profile = false; // embed a per-column Data Profile section
 };
 
-struct IngestOptions {
-  std::string dir;      // directory of CSV files
-  std::string bundle;   // existing bundle directory
-  bool sync = false;    // write descriptions back to .quarn-metadata.yaml
-};
-
 int Produce(const ProduceOptions& options);
-int Ingest(const IngestOptions& options);
+int Ingest(const SourceIngestOptions& options);  // the source is the directory
 
 }  // namespace quarn::csv
 

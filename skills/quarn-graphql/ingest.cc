@@ -13,8 +13,8 @@
 
 namespace quarn::graphql {
 
-int Ingest(const IngestOptions& options) {
-  const Result<std::string> path = AbsPath(options.schema);
+int Ingest(const SourceIngestOptions& options) {
+  const Result<std::string> path = AbsPath(options.source);
   if (!path) Fatal("Failed to resolve schema path: " + path.error().message);
   IngestConceptRecords(options.bundle, *path, options.sync, "schema", [&] {
     const Result<Schema> schema = loadSchema(*path);

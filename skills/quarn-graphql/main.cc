@@ -6,19 +6,17 @@
 namespace quarn::graphql {
 namespace {
 
-constexpr std::string_view kSchemaHelp = "Path to the GraphQL SDL file (required)";
-constexpr std::string_view kSchemaDescription = "Path to the GraphQL SDL file.";
+// The schema flag reads alike in both commands.
+template <typename Options>
+constexpr Flag<Options> SchemaFlag() {
+  return SourceFlag<Options>("schema", "Path to the GraphQL SDL file (required)");
+}
 
-constexpr Flag<ProduceOptions> kProduceFlags[] = {
-    {"schema", &ProduceOptions::schema, kSchemaHelp, kSchemaDescription, kRequired},
-    OutFlag<ProduceOptions>(),
-};
-
-constexpr Flag<IngestOptions> kIngestFlags[] = {
-    {"schema", &IngestOptions::schema, kSchemaHelp, kSchemaDescription, kRequired},
-    BundleFlag<IngestOptions>(),
-    SyncFlag<IngestOptions>(),
-};
+constexpr Flag<SourceProduceOptions> kProduceFlags[] = {SchemaFlag<SourceProduceOptions>(),
+                                                        OutFlag<SourceProduceOptions>()};
+constexpr Flag<SourceIngestOptions> kIngestFlags[] = {SchemaFlag<SourceIngestOptions>(),
+                                                      BundleFlag<SourceIngestOptions>(),
+                                                      SyncFlag<SourceIngestOptions>()};
 
 constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
 constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
@@ -26,20 +24,15 @@ constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
 constexpr std::string_view kLoadStep = "Failed to load GraphQL schema: ";
 
 constexpr Command kCommands[] = {
-    {"produce", "Create an QUARN bundle from a GraphQL SDL document",
-     "Create an QUARN bundle from a GraphQL SDL document.", kLoadStep, kProduceFlags, runProduce},
+    {"produce", "Create an QUARN bundle from a GraphQL SDL document", kLoadStep, kProduceFlags, runProduce},
     {"ingest", "Verify a bundle against the schema; --sync writes descriptions to .quarn-metadata.yaml",
-     "Verify a bundle against the schema; --sync writes descriptions to .quarn-metadata.yaml.", kLoadStep,
-     kIngestFlags, runIngest},
+     kLoadStep, kIngestFlags, runIngest},
 };
 
-constexpr Program kProgram{
-    .name = "quarn-graphql",
-    .description = "Produce and ingest QUARN bundles from a GraphQL SDL: types, queries, and "
-                   "mutations with relationship edges.",
-    .version = QUARN_VERSION,
-    .commands = kCommands,
-};
+constexpr std::string_view kDescription =
+    "Produce and ingest QUARN bundles from a GraphQL SDL: types, queries, and "
+    "mutations with relationship edges.";
+constexpr Program kProgram{"quarn-graphql", kDescription, QUARN_VERSION, kCommands};
 
 }  // namespace
 }  // namespace quarn::graphql

@@ -23,8 +23,8 @@ constexpr std::string_view kIndexHead =
 
 }  // namespace
 
-int Produce(const ProduceOptions& options) {
-  const Result<std::string> path = AbsPath(options.schema);
+int Produce(const SourceProduceOptions& options) {
+  const Result<std::string> path = AbsPath(options.source);
   if (!path) Fatal("Failed to resolve schema path: " + path.error().message);
   std::vector<Concept> concepts;
   Result<FolderMetadata> meta;

@@ -3,30 +3,26 @@
 #include <set>
 #include <string>
 
-#include "mongo_client.h"
 #include "options.h"
 #include "quarn/cli.h"
 #include "quarn/concept_path.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
 #include "quarn/ingest_cli.h"
+#include "session.h"
 
 namespace quarn::mongodb {
 
 int Ingest(const IngestOptions& options) {
   RequireBundle(options.bundle);
 
-  DriverScope driver;
-  Deadline deadline(kRunDeadline);
-  auto client = connect(deadline, options.uri);
-  if (!client) Fatal("Failed to connect to MongoDB: " + client.error().message);
-  auto listed = ListCollectionNames(**client, deadline, options.db);
-  if (!listed) Fatal("Failed to list collections: " + listed.error().message);
+  Session session(options.uri, options.db);
+  const std::vector<std::string>& listed = session.collections();
   // Fixed for the run: collections created below are not added. A name
   // too long for a file name has its document under the shortened name
   // that produce gave it.
-  std::set<std::string> existing(listed->begin(), listed->end());
-  for (const std::string& name : *listed) existing.insert(FitSegment(name, true));
+  std::set<std::string> existing(listed.begin(), listed.end());
+  for (const std::string& name : listed) existing.insert(FitSegment(name, true));
 
   auto visit = [&](const std::string& rel_path) {
     if (!rel_path.starts_with("collections/")) return WalkAction::kContinue;
@@ -34,7 +30,7 @@ int Ingest(const IngestOptions& options) {
     if (existing.contains(name)) return WalkAction::kContinue;
     WriteStdout("Collection '" + name + "' is in the bundle but not in the database.\n");
     if (options.sync) {
-      auto created = CreateCollection(**client, deadline, options.db, name);
+      auto created = CreateCollection(session.client(), session.deadline(), options.db, name);
       if (!created) Fatal("Failed to create collection " + name + ": " + created.error().message);
       WriteStdout("  -> Created collection '" + name + "'.\n");
     }
@@ -44,7 +40,7 @@ int Ingest(const IngestOptions& options) {
   if (!walked) Fatal("Walking bundle failed: " + walked.error().message);
 
   WriteStdout("QUARN bundle ingestion finished.\n");
-  (*client)->disconnect();
+  session.client().disconnect();
   return 0;
 }
 

@@ -12,25 +12,31 @@
 namespace quarn::mongodb {
 namespace {
 
-constexpr std::string_view kUriHelp = "MongoDB connection URI (or MONGODB_URI env)";
-constexpr std::string_view kUriDescription = "MongoDB connection URI.";
-constexpr std::string_view kUriEnv = "MONGODB_URI";
+// The connection string reads alike in both commands; the environment
+// stands in for an empty -uri.
+template <typename Options>
+constexpr Flag<Options> UriFlag() {
+  return {"uri", &Options::uri, "MongoDB connection URI (or MONGODB_URI env)", kRequired,
+          "MongoDB connection URI.", "MONGODB_URI"};
+}
+template <typename Options>
+constexpr Flag<Options> DbFlag() {
+  return {"db", &Options::db, "Database name (required)", kRequired};
+}
 
 constexpr Flag<ProduceOptions> kProduceFlags[] = {
-    {"uri", &ProduceOptions::uri, kUriHelp, kUriDescription, kRequired, kUriEnv},
-    {"db", &ProduceOptions::db, "Database name (required)", "Database name.", kRequired},
+    UriFlag<ProduceOptions>(),
+    DbFlag<ProduceOptions>(),
     OutFlag<ProduceOptions>(),
-    {"collections", &ProduceOptions::collections, "Comma-separated collections to extract (optional)",
-     "Comma-separated collections to extract (optional)."},
-    {"sample", &ProduceOptions::sample, "Documents to sample per collection for schema inference",
-     "Documents to sample per collection for schema inference."},
+    {"collections", &ProduceOptions::collections, "Comma-separated collections to extract (optional)"},
+    {"sample", &ProduceOptions::sample, "Documents to sample per collection for schema inference"},
 };
 
 constexpr Flag<IngestOptions> kIngestFlags[] = {
-    {"uri", &IngestOptions::uri, kUriHelp, kUriDescription, kRequired, kUriEnv},
-    {"db", &IngestOptions::db, "Database name (required)", "Database name.", kRequired},
+    UriFlag<IngestOptions>(),
+    DbFlag<IngestOptions>(),
     BundleFlag<IngestOptions>(),
-    {"sync", &IngestOptions::sync, "Create missing collections in the database (structure only)",
+    {"sync", &IngestOptions::sync, "Create missing collections in the database (structure only)", kOptional,
      "Create missing collections (structure only)."},
 };
 
@@ -50,12 +56,10 @@ constexpr CommandFn runIngest = RunConnected<kIngestFlags, Ingest>;
 constexpr std::string_view kListStep = "Failed to list collections: ";
 
 constexpr Command kCommands[] = {
-    {"produce", "Create an QUARN bundle from a MongoDB database (samples documents)",
-     "Create an QUARN bundle from a MongoDB database by sampling documents.", kListStep, kProduceFlags,
-     runProduce},
-    {"ingest", "Verify a bundle against the database; --sync creates missing collections",
-     "Verify a bundle against the database; --sync creates missing collections.", kListStep, kIngestFlags,
-     runIngest},
+    {"produce", "Create an QUARN bundle from a MongoDB database (samples documents)", kListStep, kProduceFlags,
+     runProduce, "Create an QUARN bundle from a MongoDB database by sampling documents."},
+    {"ingest", "Verify a bundle against the database; --sync creates missing collections", kListStep,
+     kIngestFlags, runIngest},
 };
 
 // The driver's allocations end the program with the fatal line when they
@@ -87,14 +91,11 @@ void InstallBsonAllocator() {
   bson_mem_set_vtable(&vtable);
 }
 
-constexpr Program kProgram{
-    .name = "quarn-mongodb",
-    .description = "Produce and ingest QUARN bundles from a MongoDB database by sampling documents "
-                   "to infer collection schemas.",
-    .version = QUARN_VERSION,
-    .commands = kCommands,
-    .set_up = InstallBsonAllocator,
-};
+constexpr std::string_view kDescription =
+    "Produce and ingest QUARN bundles from a MongoDB database by sampling documents "
+    "to infer collection schemas.";
+constexpr Program kProgram{"quarn-mongodb", kDescription, QUARN_VERSION, kCommands,
+                           UsageEnd::kCommands, InstallBsonAllocator};
 
 }  // namespace
 }  // namespace quarn::mongodb

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "inference.h"
-#include "mongo_client.h"
 #include "options.h"
 #include "quarn/concept_path.h"
 #include "quarn/emission.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
 #include "quarn/produce_cli.h"
+#include "session.h"
 #include "uri.h"
 
 namespace quarn::mongodb {
@@ -32,14 +32,8 @@ FreshConcept collectionConcept(const std::string& name, const std::string& resou
 }  // namespace
 
 int Produce(const ProduceOptions& options) {
-  DriverScope driver;
-  Deadline deadline(kRunDeadline);
-
-  auto client = connect(deadline, options.uri);
-  if (!client) Fatal("Failed to connect to MongoDB: " + client.error().message);
-  auto listed = ListCollectionNames(**client, deadline, options.db);
-  if (!listed) Fatal("Failed to list collections: " + listed.error().message);
-  const std::vector<std::string> names = filterAndSort(*listed, options.collections);
+  Session session(options.uri, options.db);
+  const std::vector<std::string> names = filterAndSort(session.collections(), options.collections);
 
   const RunClock clock = RunClock::Now();
   const std::string resource_base = stripCreds(options.uri) + "/" + options.db + "/";
@@ -55,7 +49,7 @@ int Produce(const ProduceOptions& options) {
       Fatal("Failed to write concept doc for " + name +
             ": the collection name leads outside collections/");
     }
-    auto docs = sampleCollection(**client, deadline, options.db, name, options.sample);
+    auto docs = sampleCollection(session.client(), session.deadline(), options.db, name, options.sample);
     if (!docs) Fatal("Failed to sample collection " + name + ": " + docs.error().message);
     FreshConcept c =
         collectionConcept(name, resource_base, clock, renderColumns(inferFields(*docs)));
@@ -68,7 +62,7 @@ int Produce(const ProduceOptions& options) {
                  "\n\nThis QUARN bundle documents a MongoDB database.\n\n## Collections\n\n",
              concepts);
 
-  (*client)->disconnect();
+  session.client().disconnect();
   return 0;
 }
 

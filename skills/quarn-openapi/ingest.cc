@@ -13,8 +13,8 @@
 
 namespace quarn::openapi {
 
-int Ingest(const IngestOptions& options) {
-  auto spec = AbsPath(options.spec);
+int Ingest(const SourceIngestOptions& options) {
+  auto spec = AbsPath(options.source);
   if (!spec) Fatal("Failed to resolve spec path: " + spec.error().message);
   IngestConceptRecords(options.bundle, *spec, options.sync, "spec", [&] {
     auto doc = loadSpec(*spec);

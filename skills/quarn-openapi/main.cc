@@ -8,38 +8,32 @@ namespace {
 
 constexpr std::string_view kSpecHelp = "Path to the OpenAPI/Swagger spec file (required)";
 
-constexpr Flag<ProduceOptions> kProduceFlags[] = {
-    {"spec", &ProduceOptions::spec, kSpecHelp, "Path to the OpenAPI/Swagger spec file (JSON or YAML).",
-     kRequired},
-    OutFlag<ProduceOptions>(),
+constexpr Flag<SourceProduceOptions> kProduceFlags[] = {
+    SourceFlag<SourceProduceOptions>("spec", kSpecHelp, "Path to the OpenAPI/Swagger spec file (JSON or YAML)."),
+    OutFlag<SourceProduceOptions>(),
 };
-
-constexpr Flag<IngestOptions> kIngestFlags[] = {
-    {"spec", &IngestOptions::spec, kSpecHelp, "Path to the OpenAPI/Swagger spec file.", kRequired},
-    BundleFlag<IngestOptions>(),
-    SyncFlag<IngestOptions>(),
+constexpr Flag<SourceIngestOptions> kIngestFlags[] = {
+    SourceFlag<SourceIngestOptions>("spec", kSpecHelp),
+    BundleFlag<SourceIngestOptions>(),
+    SyncFlag<SourceIngestOptions>(),
 };
 
 constexpr CommandFn runProduce = RunCommand<kProduceFlags, Produce>;
 constexpr CommandFn runIngest = RunCommand<kIngestFlags, Ingest>;
 
+// Both commands start by loading the spec.
 constexpr std::string_view kLoadStep = "Failed to load spec: ";
 
 constexpr Command kCommands[] = {
-    {"produce", "Create an QUARN bundle from an OpenAPI/Swagger spec",
-     "Create an QUARN bundle from an OpenAPI/Swagger spec.", kLoadStep, kProduceFlags, runProduce},
-    {"ingest", "Verify a bundle against the spec; --sync writes descriptions to .quarn-metadata.yaml",
-     "Verify a bundle against the spec; --sync writes descriptions to .quarn-metadata.yaml.", kLoadStep,
+    {"produce", "Create an QUARN bundle from an OpenAPI/Swagger spec", kLoadStep, kProduceFlags, runProduce},
+    {"ingest", "Verify a bundle against the spec; --sync writes descriptions to .quarn-metadata.yaml", kLoadStep,
      kIngestFlags, runIngest},
 };
 
-constexpr Program kProgram{
-    .name = "quarn-openapi",
-    .description = "Produce and ingest QUARN bundles from an OpenAPI/Swagger spec: one concept per "
-                   "endpoint and schema.",
-    .version = QUARN_VERSION,
-    .commands = kCommands,
-};
+constexpr std::string_view kDescription =
+    "Produce and ingest QUARN bundles from an OpenAPI/Swagger spec: one concept per "
+    "endpoint and schema.";
+constexpr Program kProgram{"quarn-openapi", kDescription, QUARN_VERSION, kCommands};
 
 }  // namespace
 }  // namespace quarn::openapi

@@ -1,26 +1,15 @@
-// The working commands of quarn-openapi: the options each one runs with and its
-// entry point, returning the exit status. main.cc binds the flags to the
-// fields.
+// The working commands of quarn-openapi: produce and ingest read the OpenAPI/Swagger spec file
+// named by the options' source; each returns the exit status.
 #ifndef QUARN_OPENAPI_OPTIONS_H_
 #define QUARN_OPENAPI_OPTIONS_H_
 
-#include <string>
+#include "quarn/ingest_cli.h"
+#include "quarn/produce_cli.h"
 
 namespace quarn::openapi {
 
-struct ProduceOptions {
-  std::string spec;  // path to the OpenAPI/Swagger spec file
-  std::string out;  // output bundle directory
-};
-
-struct IngestOptions {
-  std::string spec;     // path to the OpenAPI/Swagger spec file
-  std::string bundle;  // existing bundle directory
-  bool sync = false;   // write descriptions back to .quarn-metadata.yaml
-};
-
-int Produce(const ProduceOptions& options);
-int Ingest(const IngestOptions& options);
+int Produce(const SourceProduceOptions& options);
+int Ingest(const SourceIngestOptions& options);
 
 }  // namespace quarn::openapi
 

@@ -16,8 +16,8 @@
 
 namespace quarn::openapi {
 
-int Produce(const ProduceOptions& options) {
-  auto spec = AbsPath(options.spec);
+int Produce(const SourceProduceOptions& options) {
+  auto spec = AbsPath(options.source);
   if (!spec) Fatal("Failed to resolve spec path: " + spec.error().message);
   auto doc = loadSpec(*spec);
   if (!doc) Fatal("Failed to load spec: " + doc.error().message);

@@ -8,39 +8,28 @@ namespace {
 
 constexpr Flag<RenderOptions> kRenderFlags[] = {
     BundleDirFlag<RenderOptions>(),
-    {"out", &RenderOptions::out, "Output HTML path (default <bundle>/index.html)",
-     "Output HTML path (default <bundle>/index.html)."},
-    {"offline", &RenderOptions::offline, "Inline the graph library instead of CDN",
+    {"out", &RenderOptions::out, "Output HTML path (default <bundle>/index.html)"},
+    {"offline", &RenderOptions::offline, "Inline the graph library instead of CDN", kOptional,
      "Inline the graph library instead of using a CDN."},
-    {"lang", &RenderOptions::lang, "UI-chrome language code", "UI-chrome language code."},
-    {"theme", &RenderOptions::theme,
-     "Initial theme: light, dark, or system", "Initial theme: light, dark, or system."},
-    {"title", &RenderOptions::title, "Page title (default derived from bundle)",
+    {"lang", &RenderOptions::lang, "UI-chrome language code"},
+    {"theme", &RenderOptions::theme, "Initial theme: light, dark, or system"},
+    {"title", &RenderOptions::title, "Page title (default derived from bundle)", kOptional,
      "Page title (default derived from the bundle)."},
-    {"inline-all", &RenderOptions::inline_all,
-     "Always inline every concept body (single file, regardless of size)",
-     "Always inline every concept body (single file, regardless of size)."},
+    {"inline-all", &RenderOptions::inline_all, "Always inline every concept body (single file, regardless of size)"},
     {"threshold", &RenderOptions::threshold,
-     "Concept count above which bodies are written as lazy sibling fragments (0 = default)",
-     "Concept count above which bodies are written as lazy sibling fragments (0 = default)."},
-    {"diff", &RenderOptions::diff,
-     "Diff against another bundle: highlight added/removed/changed concepts and edges",
-     "Diff against another bundle: highlight added/removed/changed concepts and edges."},
+     "Concept count above which bodies are written as lazy sibling fragments (0 = default)"},
+    {"diff", &RenderOptions::diff, "Diff against another bundle: highlight added/removed/changed concepts and edges"},
     {"bundles", &RenderOptions::bundles,
-     "Comma-separated additional bundles to federate into one cross-bundle view",
-     "Comma-separated additional bundles to federate into one cross-bundle view."},
-    {"author", &RenderOptions::author, "Catalog author name for display", "Catalog author name for display."},
-    {"author-url", &RenderOptions::author_url,
-     "Catalog author URL for backlink", "Catalog author URL for backlink."},
+     "Comma-separated additional bundles to federate into one cross-bundle view"},
+    {"author", &RenderOptions::author, "Catalog author name for display"},
+    {"author-url", &RenderOptions::author_url, "Catalog author URL for backlink"},
     {"no-attribution", &RenderOptions::no_attribution,
-     "Hide the 'Built with quarn-skills by Ilan Vesk' attribution badge",
-     "Hide the 'Built with quarn-skills by Ilan Vesk' attribution badge."},
+     "Hide the 'Built with quarn-skills by Ilan Vesk' attribution badge"},
 };
 
 constexpr Flag<CoverageOptions> kCoverageFlags[] = {
     BundleDirFlag<CoverageOptions>(),
-    {"min", &CoverageOptions::min, "Fail (exit 1) if enriched % is below this threshold (0 = no gate)",
-     "Fail (exit 1) if enriched % is below this threshold (0 = no gate)."},
+    {"min", &CoverageOptions::min, "Fail (exit 1) if enriched % is below this threshold (0 = no gate)"},
     JsonFlag<CoverageOptions>(),
 };
 
@@ -48,21 +37,16 @@ constexpr CommandFn runRender = RunCommand<kRenderFlags, Render>;
 constexpr CommandFn runCoverage = RunCommand<kCoverageFlags, Coverage>;
 
 constexpr Command kCommands[] = {
-    {"render", "Render an QUARN bundle to a self-contained index.html",
-     "Render an QUARN bundle to a self-contained HTML visualization.", "Failed to render: ", kRenderFlags,
-     runRender},
-    {"coverage", "Report deterministic enrichment coverage for a bundle",
-     "Report deterministic, no-LLM enrichment coverage for a bundle.", "Failed to scan bundle: ",
-     kCoverageFlags, runCoverage},
+    {"render", "Render an QUARN bundle to a self-contained index.html", "Failed to render: ", kRenderFlags,
+     runRender, "Render an QUARN bundle to a self-contained HTML visualization."},
+    {"coverage", "Report deterministic enrichment coverage for a bundle", "Failed to scan bundle: ",
+     kCoverageFlags, runCoverage, "Report deterministic, no-LLM enrichment coverage for a bundle."},
 };
 
-constexpr Program kProgram{
-    .name = "quarn-viz",
-    .description = "Render an QUARN bundle into a single self-contained interactive index.html.",
-    .version = QUARN_VERSION,
-    .commands = kCommands,
-    .usage_end = UsageEnd::kSchemaAndHelpHint,
-};
+constexpr std::string_view kDescription =
+    "Render an QUARN bundle into a single self-contained interactive index.html.";
+constexpr Program kProgram{"quarn-viz", kDescription, QUARN_VERSION, kCommands,
+                           UsageEnd::kSchemaAndHelpHint};
 
 }  // namespace
 }  // namespace quarn::viz
