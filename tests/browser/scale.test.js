@@ -141,20 +141,33 @@ describe("large graphs and layout workers", SUITE, () => {
       const p = cy.getElementById(nodeId).renderedPosition();
       return p.x >= 0 && p.y >= 0 && p.x <= cy.width() && p.y <= cy.height();
     }, id);
-    await page.evaluate(() => {
+    // The table placed farthest from the first one, so that it is out of
+    // view wherever the layout put the two.
+    const far = await page.evaluate(() => {
+      const from = cy.getElementById("area000/table00000").position();
+      let best = null;
+      let most = -1;
+      cy.nodes().forEach((n) => {
+        if (!n.id().includes("/table")) return;
+        const p = n.position();
+        const d = (p.x - from.x) ** 2 + (p.y - from.y) ** 2;
+        if (d > most) { most = d; best = n.id(); }
+      });
       cy.zoom(3);
       cy.center(cy.getElementById("area000/table00000"));
+      return best;
     });
-    assert.equal(await inView("area059/table02990"), false);
-    await page.fill("#search", "table02990");
-    await page.click('#tree li[data-id="area059/table02990"]');
+    const row = `#tree li[data-id="${far}"]`;
+    assert.equal(await inView(far), false);
+    await page.fill("#search", far.split("/").pop());
+    await page.click(row);
     await page.waitForFunction(() => !cy.animated());
-    assert.equal(await inView("area059/table02990"), true);
+    assert.equal(await inView(far), true);
     await page.evaluate(() => cy.fit());
     assert.ok(await page.evaluate(() => cy.zoom() < 1));
-    await page.click('#tree li[data-id="area059/table02990"]');
+    await page.click(row);
     await page.waitForFunction(() => !cy.animated());
-    assert.equal(await inView("area059/table02990"), true);
+    assert.equal(await inView(far), true);
     assert.ok(await page.evaluate(() => cy.zoom() >= 1), "zoomed in to where labels are drawn");
   });
 });
