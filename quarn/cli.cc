@@ -97,14 +97,23 @@ SkillSchema buildSchema(const Program& program) {
   return schema;
 }
 
+namespace {
+
+const Command* FindCommand(std::span<const Command> commands, std::string_view word) {
+  for (const Command& c : commands) {
+    if (c.name == word) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::string_view StartingStep(std::span<const Command> commands, int argc, char** argv) {
   if (argc < 2) return {};
   const std::string_view word = argv[1];
   if (word == kSchemaWord) return kSchemaFailure;
-  for (const Command& c : commands) {
-    if (c.name == word) return c.first_step;
-  }
-  return {};
+  const Command* command = FindCommand(commands, word);
+  return command != nullptr ? command->first_step : std::string_view();
 }
 
 int RunProgram(const Program& program, int argc, char** argv) {
@@ -122,19 +131,11 @@ int RunProgram(const Program& program, int argc, char** argv) {
       Fatal(std::string(kSchemaFailure) + printed.error().message);
     }
     status = 0;
+  } else if (const Command* command = FindCommand(program.commands, word); command != nullptr) {
+    status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
   } else {
-    const Command* command = nullptr;
-    for (const Command& c : program.commands) {
-      if (c.name != word) continue;
-      command = &c;
-      break;
-    }
-    if (command != nullptr) {
-      status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-    } else {
-      WriteStdout("Unknown command: " + word + "\n");
-      printUsage(program);
-    }
+    WriteStdout("Unknown command: " + word + "\n");
+    printUsage(program);
   }
   std::fflush(stdout);
   return status;
@@ -177,6 +178,11 @@ int FlushStdout() {
   errno = 0;
   if (std::fflush(stdout) == 0) return 0;
   return errno != 0 ? errno : EIO;
+}
+
+int WriteStdoutFlushed(std::string_view text) {
+  const int err = WriteStdout(text);
+  return err != 0 ? err : FlushStdout();
 }
 
 }  // namespace quarn

@@ -243,6 +243,8 @@ int RunProgram(const Program& program, int argc, char** argv);
 int WriteStdout(std::string_view text);
 int WriteStderr(std::string_view text);
 int FlushStdout();
+// Both, for a report that must have reached standard output.
+int WriteStdoutFlushed(std::string_view text);
 
 }  // namespace quarn
 

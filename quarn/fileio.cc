@@ -114,8 +114,8 @@ Result<FileInfo> Lstat(const std::string& path) {
 }
 
 bool IsMissing(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  const Result<FileInfo> info = Stat(path);
+  return !info && IsNotExist(info.error());
 }
 
 namespace {
@@ -345,8 +345,8 @@ Status MakeDirs(const std::string& path) {
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const Result<FileInfo> info = Stat(path);
+  return info && info->kind == FileKind::kDirectory;
 }
 
 namespace {

@@ -1,28 +1,16 @@
 // The lint command: scan the bundle, print the report, apply the gate.
 #include "lint.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 #include "options.h"
 #include "quarn/bundle_scan.h"
+#include "quarn/cli.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
 #include "quarn/text.h"
 
 namespace quarn::lint {
-namespace {
-
-// Writes the whole text to standard output; the errno of a failed write.
-int WriteStdout(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    return errno ? errno : EIO;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::vector<std::string> GateFailures(const LintReport& report, const GateOptions& gate) {
   int64_t type_issues = 0;
@@ -61,19 +49,18 @@ int Lint(const LintOptions& options) {
   Result<LintReport> report = ScanBundle(options.bundle);
   if (!report) Fatal("Failed to scan bundle: " + report.error().message);
   if (options.json) {
-    errno = 0;
-    if (const int err = WriteStdout(JsonReport(*report)); err != 0) {
+    if (const int err = WriteStdoutFlushed(JsonReport(*report)); err != 0) {
       Fatal("Failed to encode report: " + SysError("write", "/dev/stdout", err).message);
     }
   } else {
-    WriteStdout(TextReport(*report));
+    WriteStdoutFlushed(TextReport(*report));
   }
   const std::vector<std::string> failures = GateFailures(
       *report, {options.min, options.max_broken_links, options.require_types, options.strict});
   if (failures.empty()) return 0;
   std::string err = "lint failed:\n";
   for (const std::string& f : failures) err += "  - " + f + "\n";
-  std::fputs(err.c_str(), stderr);
+  WriteStderr(err);
   return 1;
 }
 

@@ -1,7 +1,5 @@
 // The render command: model, cross-links, optional diff and federation,
 // the page and its body fragments on disk, and the one summary line.
-#include <cstdio>
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "emit.h"
 #include "model.h"
 #include "options.h"
+#include "quarn/cli.h"
 #include "quarn/fatal.h"
 #include "quarn/fileio.h"
 #include "quarn/text.h"
@@ -17,10 +16,10 @@
 namespace quarn::viz {
 namespace {
 
+// Standard output first, so that the warning follows what was printed before.
 void warnToStderr(const std::string& line) {
-  std::cout.flush();
-  std::cerr << line;
-  std::cerr.flush();
+  FlushStdout();
+  WriteStderr(line);
 }
 
 // The file in a fragment folder that names the page owning the fragments.
@@ -107,8 +106,8 @@ int Render(const RenderOptions& options) {
   const std::string mode = page->fragments.empty()
                                ? "single-file"
                                : "lazy (" + std::to_string(page->fragments.size()) + " fragments)";
-  std::cout << "Rendered " << model.concepts.size() << " concepts to " << out << " [" << mode << "]\n";
-  std::cout.flush();
+  WriteStdoutFlushed("Rendered " + std::to_string(model.concepts.size()) + " concepts to " + out + " [" +
+                     mode + "]\n");
   return 0;
 }
 
